@@ -147,8 +147,8 @@ void TApplication::CreateHandle()
         if (!RegisterClass(cls))
             core::Raise<core::EOutOfMemory>("Error creating window class");
     }
-    FHandle = CreateWindowEx(WS_EX_TOOLWINDOW, u"TApplication", FTitle, WS_POPUP | WS_CLIPSIBLINGS | WS_CAPTION |
-                                                                          WS_SYSMENU | WS_MINIMIZEBOX,
+    FHandle = CreateWindowEx(WS_EX_TOOLWINDOW, u"TApplication", FTitle,
+                             WS_POPUP | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                              GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, HWND());
 }
 
@@ -166,8 +166,7 @@ LRESULT TApplication::WndProc(HWND h, UINT msg, WPARAM w, LPARAM l)
             else
                 OnDeactivate(this);
             return DefWindowProc(h, msg, w, l);
-        default:
-            return DefWindowProc(h, msg, w, l);
+        default: return DefWindowProc(h, msg, w, l);
         }
     } catch (...) {
         HandleException(this);
@@ -235,8 +234,7 @@ void TApplication::HandleMessage()
 void TApplication::ProcessMessages()
 {
     MSG msg;
-    while (ProcessMessage(msg)) {
-    }
+    while (ProcessMessage(msg)) {}
 }
 
 bool TApplication::ProcessMessage(MSG& msg)
@@ -272,10 +270,7 @@ void TApplication::Idle()
         WaitMessage();
 }
 
-void TApplication::Terminate()
-{
-    PostQuitMessage(0);
-}
+void TApplication::Terminate() { PostQuitMessage(0); }
 
 void TApplication::HandleException(TObject* sender)
 {
@@ -291,8 +286,7 @@ void TApplication::HandleException(TObject* sender)
             std::rethrow_exception(current);
         } catch (const std::exception& e) {
             PlainReport(ReportText(e), FTitle, MB_OK | MB_ICONSTOP);
-        } catch (...) {
-        }
+        } catch (...) {}
         return;
     }
     FReporting = true;
@@ -321,10 +315,7 @@ void TApplication::HandleException(TObject* sender)
     }
 }
 
-void TApplication::ShowException(const std::exception& e)
-{
-    MessageBox(ReportText(e), FTitle, MB_OK | MB_ICONSTOP);
-}
+void TApplication::ShowException(const std::exception& e) { MessageBox(ReportText(e), FTitle, MB_OK | MB_ICONSTOP); }
 
 int TApplication::MessageBox(const std::u16string& text, const std::u16string& caption, UINT flags)
 {

@@ -86,9 +86,9 @@ struct Cds {
 #ifdef HAVE_SQLITE3
 int IcuCompare(void* coll, int la, const void* a, int lb, const void* b)
 {
-    return static_cast<const engine::Collation*>(coll)->Compare(static_cast<const char*>(a), static_cast<std::size_t>(la),
-                                                                static_cast<const char*>(b), static_cast<std::size_t>(lb),
-                                                                false);
+    return static_cast<const engine::Collation*>(coll)->Compare(
+        static_cast<const char*>(a), static_cast<std::size_t>(la), static_cast<const char*>(b),
+        static_cast<std::size_t>(lb), false);
 }
 
 struct Lite {

@@ -55,8 +55,7 @@ struct TScene {
     }
     static void Pump()
     {
-        while (controls::ProcessOneMessage()) {
-        }
+        while (controls::ProcessOneMessage()) {}
     }
     pickers::TPickerPopupModel& Model() { return *Picker->Model().PopupControl(); }
     // Keeps the slide in its middle: the clock alternates around 120 ms.

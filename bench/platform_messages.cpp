@@ -29,8 +29,8 @@ static void BM_DispatchPostedMessages(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * n);
-    state.counters["ns_per_message"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_message"] = benchmark::Counter(static_cast<double>(state.iterations() * n),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     benchmark::DoNotOptimize(handled);
     DestroyWindow(h);
 }

@@ -43,7 +43,7 @@ std::string BuildTreeProgram(const char* envName, const char* relative)
 
 struct Launch {
     bool ok = false;
-    double seconds = 0;  // spawn to first frame
+    double seconds = 0; // spawn to first frame
     long peakKiB = 0;
     std::string error;
 };
@@ -112,8 +112,7 @@ Launch StartOnce(std::vector<std::string> args, bool firstFrame)
         return r;
     }
     const long long stamp = std::strtoll(out.c_str() + at + 12, nullptr, 10);
-    const long long begun =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    const long long begun = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
     r.seconds = static_cast<double>(stamp - begun) / 1e9;
     r.ok = true;
     return r;
@@ -160,6 +159,6 @@ void BM_HeadlessColdRun(benchmark::State& state)
 }
 BENCHMARK(BM_HeadlessColdRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -35,8 +35,7 @@ struct GetterTraits<R (T::*)() const noexcept> {
     using Value = std::remove_cvref_t<R>;
 };
 template <class T, class R>
-    requires(!std::is_function_v<R>)
-struct GetterTraits<R T::*> {
+requires(!std::is_function_v<R>) struct GetterTraits<R T::*> {
     using Value = std::remove_cvref_t<R>;
 };
 
@@ -100,18 +99,26 @@ public:
         } else if constexpr (std::is_enum_v<V>) {
             p.Kind = TTypeKind::tkEnumeration;
             p.Enum = &EnumNames<V>::Info();
-            p.GetOrd = [getter](const TObject* o) -> int64_t { return static_cast<int64_t>(detail::Get(Self(o), getter)); };
+            p.GetOrd = [getter](const TObject* o) -> int64_t {
+                return static_cast<int64_t>(detail::Get(Self(o), getter));
+            };
             if constexpr (writable)
                 p.SetOrd = [setter](TObject* o, int64_t v) { detail::Set(Self(o), setter, static_cast<V>(v)); };
         } else if constexpr (detail::SetTraits<V>::value) {
             p.Kind = TTypeKind::tkSet;
             p.Enum = &EnumNames<typename detail::SetTraits<V>::Element>::Info();
-            p.GetOrd = [getter](const TObject* o) -> int64_t { return static_cast<int64_t>(detail::Get(Self(o), getter).Bits()); };
+            p.GetOrd = [getter](const TObject* o) -> int64_t {
+                return static_cast<int64_t>(detail::Get(Self(o), getter).Bits());
+            };
             if constexpr (writable)
-                p.SetOrd = [setter](TObject* o, int64_t v) { detail::Set(Self(o), setter, V::FromBits(static_cast<uint64_t>(v))); };
+                p.SetOrd = [setter](TObject* o, int64_t v) {
+                    detail::Set(Self(o), setter, V::FromBits(static_cast<uint64_t>(v)));
+                };
         } else if constexpr (std::is_integral_v<V>) {
             p.Kind = sizeof(V) > 4 ? TTypeKind::tkInt64 : TTypeKind::tkInteger;
-            p.GetOrd = [getter](const TObject* o) -> int64_t { return static_cast<int64_t>(detail::Get(Self(o), getter)); };
+            p.GetOrd = [getter](const TObject* o) -> int64_t {
+                return static_cast<int64_t>(detail::Get(Self(o), getter));
+            };
             if constexpr (writable)
                 p.SetOrd = [setter](TObject* o, int64_t v) { detail::Set(Self(o), setter, static_cast<V>(v)); };
         } else if constexpr (std::is_floating_point_v<V>) {
@@ -184,7 +191,8 @@ public:
     ClassBuilder& Field(const char16_t* name, C* T::*member)
     {
         FInfo.Fields.push_back(FieldInfo{name, &C::StaticClass(), [member](TObject* owner, TObject* value) {
-                                             static_cast<T*>(owner)->*member = value ? dynamic_cast<C*>(value) : nullptr;
+                                             static_cast<T*>(owner)->*member =
+                                                 value ? dynamic_cast<C*>(value) : nullptr;
                                          }});
         return *this;
     }

@@ -11,9 +11,11 @@ namespace {
 [[noreturn]] void OutOfRange() { throw EArgumentOutOfRangeException(std::u16string(u"Argument out of range")); }
 } // namespace
 
+// clang-format off
 DEFINE_CLASS(TCollectionItem)
     .Factory([](TObject* collection) -> TObject* { return new TCollectionItem(dynamic_cast<TCollection*>(collection)); })
 END_CLASS
+// clang-format on
 
 DEFINE_CLASS(TCollection)
 END_CLASS
@@ -258,14 +260,9 @@ std::u16string TCollection::PropName() const
 void TCollection::Notify(TCollectionItem* item, TCollectionNotification action)
 {
     switch (action) {
-    case TCollectionNotification::cnAdded:
-        Added(item);
-        break;
-    case TCollectionNotification::cnDeleting:
-        Deleting(item);
-        break;
-    default:
-        break;
+    case TCollectionNotification::cnAdded: Added(item); break;
+    case TCollectionNotification::cnDeleting: Deleting(item); break;
+    default: break;
     }
 }
 

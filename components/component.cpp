@@ -14,7 +14,7 @@ namespace components {
 // first. Edits of the list during the walk move Index so that every component
 // still owned is reached once and none that left is touched.
 struct TComponent::NotifyWalk {
-    size_t Index;          // the component being notified; the next one is Index - 1
+    size_t Index; // the component being notified; the next one is Index - 1
     bool OwnerGone = false;
     NotifyWalk* Next;
 };
@@ -34,10 +34,12 @@ struct TComponent::Watch {
     bool Alive = true;
 };
 
+// clang-format off
 DEFINE_CLASS(TComponent)
     .Property(u"Name", &TComponent::Name, &TComponent::SetName).Stored(false)
     .Property(u"Tag", &TComponent::Tag, &TComponent::SetTag).Default(0)
 END_CLASS
+// clang-format on
 
 // ---- names -------------------------------------------------------------
 
@@ -51,10 +53,8 @@ bool IsIdentLetter(UChar32 c)
     case U_LOWERCASE_LETTER:
     case U_TITLECASE_LETTER:
     case U_MODIFIER_LETTER:
-    case U_OTHER_LETTER:
-        return true;
-    default:
-        return c == u'_';
+    case U_OTHER_LETTER: return true;
+    default: return c == u'_';
     }
 }
 } // namespace

@@ -15,8 +15,17 @@ class TReader;
 class TWriter;
 
 enum class TComponentState : uint8_t {
-    csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups,
-    csFreeNotification, csInline, csDesignInstance
+    csLoading,
+    csReading,
+    csWriting,
+    csDestroying,
+    csDesigning,
+    csAncestor,
+    csUpdating,
+    csFixups,
+    csFreeNotification,
+    csInline,
+    csDesignInstance
 };
 using TComponentStates = TSet<TComponentState>;
 
@@ -133,8 +142,8 @@ private:
     TComponentStyles FComponentStyle;
     // Built by the first FindComponent (which is const), kept in step afterwards.
     mutable std::unique_ptr<std::vector<TComponent*>> FSortedComponents;
-    NotifyWalk* FWalks = nullptr;  // Notification walks running over FComponents
-    Watch* FWatches = nullptr;     // callers that must learn whether this component died
+    NotifyWalk* FWalks = nullptr; // Notification walks running over FComponents
+    Watch* FWatches = nullptr;    // callers that must learn whether this component died
     // The first FQuietPrefix owned components ignore notifications (see
     // IgnoresNotifications): Notification walks stop above them, so a broadcast
     // among many plain components costs nothing per component.

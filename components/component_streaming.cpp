@@ -32,12 +32,10 @@ void TComponent::DefineProperties(TFiler& filer)
         ancestorInfo = ancestor->FDesignInfo;
     filer.DefineProperty(
         u"Left", [this](TReader& r) { FDesignInfo = WithLow(FDesignInfo, r.ReadInteger()); },
-        [this](TWriter& w) { w.WriteInteger(LowHalf(FDesignInfo)); },
-        LowHalf(FDesignInfo) != LowHalf(ancestorInfo));
+        [this](TWriter& w) { w.WriteInteger(LowHalf(FDesignInfo)); }, LowHalf(FDesignInfo) != LowHalf(ancestorInfo));
     filer.DefineProperty(
         u"Top", [this](TReader& r) { FDesignInfo = WithHigh(FDesignInfo, r.ReadInteger()); },
-        [this](TWriter& w) { w.WriteInteger(HighHalf(FDesignInfo)); },
-        HighHalf(FDesignInfo) != HighHalf(ancestorInfo));
+        [this](TWriter& w) { w.WriteInteger(HighHalf(FDesignInfo)); }, HighHalf(FDesignInfo) != HighHalf(ancestorInfo));
 }
 
 } // namespace components

@@ -16,8 +16,28 @@
 namespace components {
 
 enum class TValueType : uint8_t {
-    vaNull, vaList, vaInt8, vaInt16, vaInt32, vaExtended, vaString, vaIdent, vaFalse, vaTrue, vaBinary, vaSet,
-    vaLString, vaNil, vaCollection, vaSingle, vaCurrency, vaDate, vaWString, vaInt64, vaUTF8String, vaDouble
+    vaNull,
+    vaList,
+    vaInt8,
+    vaInt16,
+    vaInt32,
+    vaExtended,
+    vaString,
+    vaIdent,
+    vaFalse,
+    vaTrue,
+    vaBinary,
+    vaSet,
+    vaLString,
+    vaNil,
+    vaCollection,
+    vaSingle,
+    vaCurrency,
+    vaDate,
+    vaWString,
+    vaInt64,
+    vaUTF8String,
+    vaDouble
 };
 constexpr uint8_t kLastValueType = static_cast<uint8_t>(TValueType::vaDouble);
 
@@ -34,11 +54,24 @@ enum class TFilerFlag : uint8_t { ffInherited, ffChildPos, ffInline };
 class TFilerFlags {
 public:
     constexpr TFilerFlags() = default;
-    constexpr TFilerFlags(std::initializer_list<TFilerFlag> flags) { for (auto f : flags) Include(f); }
-    static constexpr TFilerFlags FromBits(uint64_t bits) { TFilerFlags s; s.FBits = static_cast<uint8_t>(bits & 7); return s; }
+    constexpr TFilerFlags(std::initializer_list<TFilerFlag> flags)
+    {
+        for (auto f : flags)
+            Include(f);
+    }
+    static constexpr TFilerFlags FromBits(uint64_t bits)
+    {
+        TFilerFlags s;
+        s.FBits = static_cast<uint8_t>(bits & 7);
+        return s;
+    }
     constexpr uint64_t Bits() const { return FBits; }
     constexpr bool Contains(TFilerFlag f) const { return (FBits >> static_cast<unsigned>(f)) & 1u; }
-    constexpr TFilerFlags& Include(TFilerFlag f) { FBits = static_cast<uint8_t>(FBits | 1u << static_cast<unsigned>(f)); return *this; }
+    constexpr TFilerFlags& Include(TFilerFlag f)
+    {
+        FBits = static_cast<uint8_t>(FBits | 1u << static_cast<unsigned>(f));
+        return *this;
+    }
     constexpr bool Empty() const { return FBits == 0; }
     friend constexpr bool operator==(TFilerFlags a, TFilerFlags b) { return a.FBits == b.FBits; }
 
@@ -114,17 +147,17 @@ public:
     int32_t ReadInteger();
     int64_t ReadInt64();
     bool ReadBoolean();
-    double ReadFloat();  // vaExtended, else as ReadDouble
-    double ReadDouble(); // vaDouble, else as ReadInt64
-    float ReadSingle();  // vaSingle, else as ReadInt64
+    double ReadFloat();     // vaExtended, else as ReadDouble
+    double ReadDouble();    // vaDouble, else as ReadInt64
+    float ReadSingle();     // vaSingle, else as ReadInt64
     int64_t ReadCurrency(); // amount times 10000
     double ReadDate();
     std::u16string ReadString();
     char16_t ReadChar();
     std::u16string ReadIdent();
     std::vector<std::u16string> ReadSetNames(); // vaSet and its element names
-    std::vector<uint8_t> ReadBinary();        // vaBinary: the payload
-    std::u16string ReadStr();                  // short string, no tag
+    std::vector<uint8_t> ReadBinary();          // vaBinary: the payload
+    std::u16string ReadStr();                   // short string, no tag
 
     // Payload readers once the tag is known.
     int64_t ReadIntegerPayload(TValueType t);
@@ -184,7 +217,8 @@ public:
     void WritePrefix(TFilerFlags flags, int32_t childPos);
     // Prefix, class name and name of a record. A class name of 240 bytes or
     // more gets an empty prefix (0xF0), else its length byte would read as one.
-    void WriteRecordHeader(TFilerFlags flags, int32_t childPos, std::u16string_view className, std::u16string_view name);
+    void WriteRecordHeader(TFilerFlags flags, int32_t childPos, std::u16string_view className,
+                           std::u16string_view name);
     void WriteValue(TValueType t) { WriteByte(static_cast<uint8_t>(t)); }
     void WriteListBegin() { WriteValue(TValueType::vaList); }
     void WriteListEnd() { WriteValue(TValueType::vaNull); }

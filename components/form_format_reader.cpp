@@ -16,15 +16,9 @@ T Narrow(uint64_t bits)
 }
 } // namespace
 
-void TBinaryReader::ReadError()
-{
-    throw core::EReadError(SReadError);
-}
+void TBinaryReader::ReadError() { throw core::EReadError(SReadError); }
 
-void TBinaryReader::PropValueError()
-{
-    throw core::EReadError(SInvalidPropertyValue);
-}
+void TBinaryReader::PropValueError() { throw core::EReadError(SInvalidPropertyValue); }
 
 TBinaryReader::DepthGuard::DepthGuard(TBinaryReader& r) : FReader(r)
 {
@@ -34,9 +28,7 @@ TBinaryReader::DepthGuard::DepthGuard(TBinaryReader& r) : FReader(r)
     }
 }
 
-TBinaryReader::TBinaryReader(core::TStream& stream, size_t bufSize) : FStream(stream), FBuffer(bufSize ? bufSize : 1)
-{
-}
+TBinaryReader::TBinaryReader(core::TStream& stream, size_t bufSize) : FStream(stream), FBuffer(bufSize ? bufSize : 1) {}
 
 TBinaryReader::~TBinaryReader()
 {
@@ -48,15 +40,9 @@ TBinaryReader::~TBinaryReader()
     }
 }
 
-int64_t TBinaryReader::Position() const
-{
-    return FStream.Position() - static_cast<int64_t>(FBufEnd - FBufPos);
-}
+int64_t TBinaryReader::Position() const { return FStream.Position() - static_cast<int64_t>(FBufEnd - FBufPos); }
 
-int64_t TBinaryReader::Remaining() const
-{
-    return static_cast<int64_t>(FBufEnd - FBufPos) + FStream.Remaining();
-}
+int64_t TBinaryReader::Remaining() const { return static_cast<int64_t>(FBufEnd - FBufPos) + FStream.Remaining(); }
 
 bool TBinaryReader::Fill()
 {
@@ -170,20 +156,11 @@ TFilerFlags TBinaryReader::ReadPrefix(int32_t& childPos)
     return flags;
 }
 
-TValueType TBinaryReader::ReadValue()
-{
-    return static_cast<TValueType>(ReadByte());
-}
+TValueType TBinaryReader::ReadValue() { return static_cast<TValueType>(ReadByte()); }
 
-TValueType TBinaryReader::NextValue()
-{
-    return static_cast<TValueType>(PeekByte());
-}
+TValueType TBinaryReader::NextValue() { return static_cast<TValueType>(PeekByte()); }
 
-bool TBinaryReader::EndOfList()
-{
-    return NextValue() == TValueType::vaNull;
-}
+bool TBinaryReader::EndOfList() { return NextValue() == TValueType::vaNull; }
 
 void TBinaryReader::CheckValue(TValueType t)
 {
@@ -220,13 +197,9 @@ std::u16string TBinaryReader::ReadStringPayload(TValueType t)
     std::string bytes;
     switch (t) {
     case TValueType::vaString:
-    case TValueType::vaIdent:
-        bytes.resize(ReadByte());
-        break;
+    case TValueType::vaIdent: bytes.resize(ReadByte()); break;
     case TValueType::vaLString:
-    case TValueType::vaUTF8String:
-        bytes.resize(ReadLength());
-        break;
+    case TValueType::vaUTF8String: bytes.resize(ReadLength()); break;
     case TValueType::vaWString: {
         const uint32_t n = ReadLength(2);
         std::u16string s(n, u'\0');

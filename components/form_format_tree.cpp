@@ -59,7 +59,9 @@ TRawValue ReadRawValue(TBinaryReader& reader)
     case TValueType::vaInt16:
     case TValueType::vaInt32:
     case TValueType::vaInt64:
-    case TValueType::vaCurrency: v.Int = reader.ReadIntegerPayload(v.Type == TValueType::vaCurrency ? TValueType::vaInt64 : v.Type); break;
+    case TValueType::vaCurrency:
+        v.Int = reader.ReadIntegerPayload(v.Type == TValueType::vaCurrency ? TValueType::vaInt64 : v.Type);
+        break;
     case TValueType::vaExtended: v.Float = reader.ReadExtendedPayload(); break;
     case TValueType::vaSingle: {
         const auto bits = static_cast<uint32_t>(reader.ReadInt32Raw());

@@ -16,15 +16,10 @@ void StoreLE(uint8_t* p, T value)
         p[i] = static_cast<uint8_t>(v);
 }
 
-[[noreturn]] void PropValueError()
-{
-    throw core::EWriteError(SInvalidPropertyValue);
-}
+[[noreturn]] void PropValueError() { throw core::EWriteError(SInvalidPropertyValue); }
 } // namespace
 
-TBinaryWriter::TBinaryWriter(core::TStream& stream, size_t bufSize) : FStream(stream), FBuffer(bufSize ? bufSize : 1)
-{
-}
+TBinaryWriter::TBinaryWriter(core::TStream& stream, size_t bufSize) : FStream(stream), FBuffer(bufSize ? bufSize : 1) {}
 
 TBinaryWriter::~TBinaryWriter()
 {
@@ -34,10 +29,7 @@ TBinaryWriter::~TBinaryWriter()
     }
 }
 
-int64_t TBinaryWriter::Position() const
-{
-    return FStream.Position() + static_cast<int64_t>(FBufPos);
-}
+int64_t TBinaryWriter::Position() const { return FStream.Position() + static_cast<int64_t>(FBufPos); }
 
 void TBinaryWriter::FlushBuffer()
 {

@@ -27,20 +27,13 @@ bool PropInfo::Writable() const
     case TTypeKind::tkInteger:
     case TTypeKind::tkInt64:
     case TTypeKind::tkEnumeration:
-    case TTypeKind::tkSet:
-        return static_cast<bool>(SetOrd);
-    case TTypeKind::tkFloat:
-        return static_cast<bool>(SetFloat);
-    case TTypeKind::tkString:
-        return static_cast<bool>(SetStr);
-    case TTypeKind::tkClass:
-        return static_cast<bool>(SetObj);
-    case TTypeKind::tkMethod:
-        return static_cast<bool>(SetMethodByName);
-    case TTypeKind::tkVariant:
-        return static_cast<bool>(SetVar);
-    case TTypeKind::tkUnknown:
-        break;
+    case TTypeKind::tkSet: return static_cast<bool>(SetOrd);
+    case TTypeKind::tkFloat: return static_cast<bool>(SetFloat);
+    case TTypeKind::tkString: return static_cast<bool>(SetStr);
+    case TTypeKind::tkClass: return static_cast<bool>(SetObj);
+    case TTypeKind::tkMethod: return static_cast<bool>(SetMethodByName);
+    case TTypeKind::tkVariant: return static_cast<bool>(SetVar);
+    case TTypeKind::tkUnknown: break;
     }
     return false;
 }

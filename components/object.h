@@ -49,7 +49,18 @@ class TObject;
 class TComponent;
 class ClassInfo;
 
-enum class TTypeKind { tkUnknown, tkInteger, tkInt64, tkEnumeration, tkSet, tkFloat, tkString, tkClass, tkMethod, tkVariant };
+enum class TTypeKind {
+    tkUnknown,
+    tkInteger,
+    tkInt64,
+    tkEnumeration,
+    tkSet,
+    tkFloat,
+    tkString,
+    tkClass,
+    tkMethod,
+    tkVariant
+};
 
 // Names of an enumeration's values (value = position) or of a set's elements.
 struct TypeInfo {
@@ -72,12 +83,29 @@ template <class E>
 class TSet {
 public:
     constexpr TSet() = default;
-    constexpr TSet(std::initializer_list<E> items) { for (E e : items) Include(e); }
-    static constexpr TSet FromBits(uint64_t bits) { TSet s; s.FBits = bits; return s; }
+    constexpr TSet(std::initializer_list<E> items)
+    {
+        for (E e : items)
+            Include(e);
+    }
+    static constexpr TSet FromBits(uint64_t bits)
+    {
+        TSet s;
+        s.FBits = bits;
+        return s;
+    }
     constexpr uint64_t Bits() const { return FBits; }
     constexpr bool Contains(E e) const { return (FBits >> static_cast<unsigned>(e)) & 1u; }
-    constexpr TSet& Include(E e) { FBits |= uint64_t{1} << static_cast<unsigned>(e); return *this; }
-    constexpr TSet& Exclude(E e) { FBits &= ~(uint64_t{1} << static_cast<unsigned>(e)); return *this; }
+    constexpr TSet& Include(E e)
+    {
+        FBits |= uint64_t{1} << static_cast<unsigned>(e);
+        return *this;
+    }
+    constexpr TSet& Exclude(E e)
+    {
+        FBits &= ~(uint64_t{1} << static_cast<unsigned>(e));
+        return *this;
+    }
     constexpr bool Empty() const { return FBits == 0; }
     constexpr TSet operator+(TSet o) const { return FromBits(FBits | o.FBits); }
     constexpr TSet operator-(TSet o) const { return FromBits(FBits & ~o.FBits); }
@@ -92,14 +120,14 @@ private:
 template <class E>
 struct EnumNames;
 
-#define DECLARE_ENUM_NAMES(Enum, ...)                                                          \
-    template <>                                                                                \
-    struct components::EnumNames<Enum> {                                                       \
-        static const ::components::TypeInfo& Info()                                            \
-        {                                                                                      \
-            static const ::components::TypeInfo info{::core::FromAscii(#Enum), {__VA_ARGS__}};             \
-            return info;                                                                       \
-        }                                                                                      \
+#define DECLARE_ENUM_NAMES(Enum, ...)                                                                                  \
+    template <>                                                                                                        \
+    struct components::EnumNames<Enum> {                                                                               \
+        static const ::components::TypeInfo& Info()                                                                    \
+        {                                                                                                              \
+            static const ::components::TypeInfo info{::core::FromAscii(#Enum), {__VA_ARGS__}};                         \
+            return info;                                                                                               \
+        }                                                                                                              \
     }
 
 const TypeInfo& BooleanTypeInfo();
@@ -109,10 +137,10 @@ TComponent* ComponentOrNull(TObject* o);
 struct PropInfo {
     std::u16string Name;
     TTypeKind Kind = TTypeKind::tkUnknown;
-    const TypeInfo* Enum = nullptr;         // enumeration type, or a set's element type
-    const IdentMapping* Idents = nullptr;   // identifier table of an integer property
-    const ClassInfo* PropClass = nullptr;   // class of a tkClass property
-    std::optional<int64_t> Default;         // ordinal default; none: always stored
+    const TypeInfo* Enum = nullptr;       // enumeration type, or a set's element type
+    const IdentMapping* Idents = nullptr; // identifier table of an integer property
+    const ClassInfo* PropClass = nullptr; // class of a tkClass property
+    std::optional<int64_t> Default;       // ordinal default; none: always stored
     // Accessors by kind; an empty setter makes the property read-only (class
     // properties without a setter are read into the existing sub-object).
     std::function<int64_t(const TObject*)> GetOrd;
@@ -223,20 +251,22 @@ private:
 } // namespace detail
 
 // In the public part of the class body.
-#define DECLARE_CLASS(Self, Base)                                                   \
-public:                                                                             \
-    using inherited = Base;                                                         \
-    static const ::components::ClassInfo& StaticClass();                            \
+#define DECLARE_CLASS(Self, Base)                                                                                      \
+public:                                                                                                                \
+    using inherited = Base;                                                                                            \
+    static const ::components::ClassInfo& StaticClass();                                                               \
     const ::components::ClassInfo& ClassType() const override { return StaticClass(); }
 
-#define DEFINE_CLASS(Self)                                                           \
-    const ::components::ClassInfo& Self::StaticClass()                              \
-    {                                                                               \
-        static ::components::detail::ClassSlot slot;                                \
+// clang-format off
+#define DEFINE_CLASS(Self)                                                                                             \
+    const ::components::ClassInfo& Self::StaticClass()                                                                 \
+    {                                                                                                                  \
+        static ::components::detail::ClassSlot slot;                                                                   \
         return slot.Get([] { return ::components::ClassBuilder<Self>(#Self, &inherited::StaticClass())
-#define END_CLASS                                                                   \
-        .Build(); });                                                               \
+#define END_CLASS                                                                                                      \
+        .Build(); });                                                                                                  \
     }
+// clang-format on
 
 } // namespace components
 

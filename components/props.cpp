@@ -137,20 +137,13 @@ core::Variant GetPropValue(TObject* instance, std::u16string_view path)
             return v != 0;
         return GetEnumName(*p.Enum, v);
     }
-    case TTypeKind::tkSet:
-        return SetToString(*p.Enum, p.GetOrd(t.Instance));
-    case TTypeKind::tkFloat:
-        return p.GetFloat(t.Instance);
-    case TTypeKind::tkString:
-        return p.GetStr(t.Instance);
-    case TTypeKind::tkVariant:
-        return p.GetVar(t.Instance);
-    case TTypeKind::tkMethod:
-        return p.GetMethodName ? p.GetMethodName(t.Instance) : std::u16string();
-    case TTypeKind::tkClass:
-        return static_cast<int64_t>(reinterpret_cast<intptr_t>(p.GetObj(t.Instance)));
-    case TTypeKind::tkUnknown:
-        break;
+    case TTypeKind::tkSet: return SetToString(*p.Enum, p.GetOrd(t.Instance));
+    case TTypeKind::tkFloat: return p.GetFloat(t.Instance);
+    case TTypeKind::tkString: return p.GetStr(t.Instance);
+    case TTypeKind::tkVariant: return p.GetVar(t.Instance);
+    case TTypeKind::tkMethod: return p.GetMethodName ? p.GetMethodName(t.Instance) : std::u16string();
+    case TTypeKind::tkClass: return static_cast<int64_t>(reinterpret_cast<intptr_t>(p.GetObj(t.Instance)));
+    case TTypeKind::tkUnknown: break;
     }
     InvalidValue();
 }
@@ -165,18 +158,10 @@ void SetPropValue(TObject* instance, std::u16string_view path, const core::Varia
     case TTypeKind::tkInteger:
     case TTypeKind::tkInt64:
     case TTypeKind::tkEnumeration:
-    case TTypeKind::tkSet:
-        p.SetOrd(t.Instance, OrdinalFrom(p, value));
-        return;
-    case TTypeKind::tkFloat:
-        p.SetFloat(t.Instance, core::VarToDouble(value));
-        return;
-    case TTypeKind::tkString:
-        p.SetStr(t.Instance, core::VarToStr(value));
-        return;
-    case TTypeKind::tkVariant:
-        p.SetVar(t.Instance, value);
-        return;
+    case TTypeKind::tkSet: p.SetOrd(t.Instance, OrdinalFrom(p, value)); return;
+    case TTypeKind::tkFloat: p.SetFloat(t.Instance, core::VarToDouble(value)); return;
+    case TTypeKind::tkString: p.SetStr(t.Instance, core::VarToStr(value)); return;
+    case TTypeKind::tkVariant: p.SetVar(t.Instance, value); return;
     case TTypeKind::tkMethod: {
         const std::u16string name = core::Trim(core::VarToStr(value));
         p.SetMethodByName(t.Instance, name.empty() ? nullptr : FindMethodOwner(t.Instance, name), name);
@@ -188,8 +173,7 @@ void SetPropValue(TObject* instance, std::u16string_view path, const core::Varia
             return;
         }
         InvalidValue();
-    case TTypeKind::tkUnknown:
-        break;
+    case TTypeKind::tkUnknown: break;
     }
     InvalidValue();
 }
@@ -253,20 +237,14 @@ bool IsStoredProp(const TObject* instance, const PropInfo& prop)
     case TTypeKind::tkInteger:
     case TTypeKind::tkInt64:
     case TTypeKind::tkEnumeration:
-    case TTypeKind::tkSet:
-        return !prop.Default || prop.GetOrd(instance) != *prop.Default;
+    case TTypeKind::tkSet: return !prop.Default || prop.GetOrd(instance) != *prop.Default;
     case TTypeKind::tkFloat:
         return prop.GetFloat(instance) != (prop.Default ? static_cast<double>(*prop.Default) : 0.0);
-    case TTypeKind::tkString:
-        return !prop.GetStr(instance).empty();
-    case TTypeKind::tkClass:
-        return prop.GetObj(instance) != nullptr;
-    case TTypeKind::tkMethod:
-        return prop.GetMethodName && !prop.GetMethodName(instance).empty();
-    case TTypeKind::tkVariant:
-        return !core::VarIsEmpty(prop.GetVar(instance));
-    case TTypeKind::tkUnknown:
-        break;
+    case TTypeKind::tkString: return !prop.GetStr(instance).empty();
+    case TTypeKind::tkClass: return prop.GetObj(instance) != nullptr;
+    case TTypeKind::tkMethod: return prop.GetMethodName && !prop.GetMethodName(instance).empty();
+    case TTypeKind::tkVariant: return !core::VarIsEmpty(prop.GetVar(instance));
+    case TTypeKind::tkUnknown: break;
     }
     return false;
 }

@@ -29,7 +29,8 @@ void SetPropValue(TObject* instance, std::u16string_view path, const core::Varia
 std::u16string GetEnumName(const TypeInfo& type, int64_t value);
 int64_t GetEnumValue(const TypeInfo& type, std::u16string_view name); // -1 when unknown
 std::u16string SetToString(const TypeInfo& type, int64_t bits, bool brackets = true);
-int64_t StringToSet(const TypeInfo& type, std::u16string_view text); // raises EPropertyConvertError "Invalid property element: %s"
+int64_t StringToSet(const TypeInfo& type,
+                    std::u16string_view text); // raises EPropertyConvertError "Invalid property element: %s"
 
 // True when the property's current value is stored (differs from its default
 // and its Stored predicate allows it).

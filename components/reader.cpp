@@ -56,10 +56,7 @@ TReader::~TReader()
         UnregisterLocalFixups(FFixups.get());
 }
 
-bool TReader::Error(const std::u16string& message)
-{
-    return OnError ? OnError(message) : false;
-}
+bool TReader::Error(const std::u16string& message) { return OnError ? OnError(message) : false; }
 
 std::u16string TReader::FindUniqueName(TComponent* root, const std::u16string& name)
 {

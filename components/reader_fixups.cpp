@@ -39,10 +39,7 @@ Finders& TheFinders()
 
 thread_local std::vector<std::vector<TComponent*>*> tLoading;
 
-void OnPersistentDestroyed(TPersistent* instance)
-{
-    RemoveFixups(instance);
-}
+void OnPersistentDestroyed(TPersistent* instance) { RemoveFixups(instance); }
 
 void InstallDestroyHook()
 {
@@ -52,10 +49,7 @@ void InstallDestroyHook()
 
 } // namespace
 
-bool SameName(std::u16string_view a, std::u16string_view b)
-{
-    return CompareNames(a, b) == 0;
-}
+bool SameName(std::u16string_view a, std::u16string_view b) { return CompareNames(a, b) == 0; }
 
 std::recursive_mutex& GlobalNameSpace()
 {
@@ -190,7 +184,8 @@ TComponent* FindNestedComponent(TComponent* root, std::u16string_view path)
     size_t start = 0;
     while (cur) {
         size_t end = start;
-        while (end < path.size() && path[end] != u'.' && !(path[end] == u'-' && end + 1 < path.size() && path[end + 1] == u'>'))
+        while (end < path.size() && path[end] != u'.' &&
+               !(path[end] == u'-' && end + 1 < path.size() && path[end + 1] == u'>'))
             ++end;
         const std::u16string_view name = path.substr(start, end - start);
         TComponent* next = cur->FindComponent(name);
@@ -204,15 +199,9 @@ TComponent* FindNestedComponent(TComponent* root, std::u16string_view path)
     return cur;
 }
 
-std::vector<TComponent*>* TopLoadedList()
-{
-    return tLoading.empty() ? nullptr : tLoading.back();
-}
+std::vector<TComponent*>* TopLoadedList() { return tLoading.empty() ? nullptr : tLoading.back(); }
 
-void PushLoadedList(std::vector<TComponent*>* list)
-{
-    tLoading.push_back(list);
-}
+void PushLoadedList(std::vector<TComponent*>* list) { tLoading.push_back(list); }
 
 void PopLoadedList()
 {

@@ -11,11 +11,11 @@
 namespace components {
 
 struct TPropFixup {
-    TPersistent* Instance = nullptr;     // the object whose property gets the reference
-    TComponent* InstanceRoot = nullptr;  // where the name is looked up
+    TPersistent* Instance = nullptr;    // the object whose property gets the reference
+    TComponent* InstanceRoot = nullptr; // where the name is looked up
     const PropInfo* Prop = nullptr;
-    std::u16string RootName;             // qualified references: the other top-level component
-    std::u16string Name;                 // component path
+    std::u16string RootName; // qualified references: the other top-level component
+    std::u16string Name;     // component path
 };
 
 // Re-entrant lock held while a component tree is read and while fix-ups are resolved.

@@ -10,10 +10,7 @@ namespace components {
 
 namespace {
 
-[[noreturn]] void ReadOnly()
-{
-    throw core::EReadError(std::string_view("Property is read-only"));
-}
+[[noreturn]] void ReadOnly() { throw core::EReadError(std::string_view("Property is read-only")); }
 
 bool HoldsSubComponent(TPersistent* instance, const PropInfo& prop)
 {

@@ -9,10 +9,7 @@ namespace components {
 
 namespace {
 
-bool IsSubComponent(const TComponent* c)
-{
-    return c && c->ComponentStyle().Contains(TComponentStyle::csSubComponent);
-}
+bool IsSubComponent(const TComponent* c) { return c && c->ComponentStyle().Contains(TComponentStyle::csSubComponent); }
 
 template <class T>
 class Restore {

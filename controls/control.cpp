@@ -15,12 +15,14 @@ using namespace platform;
 
 // Controls publish only their position and size; each concrete class
 // publishes the rest (Color, Font, TabOrder, ...) in its own order.
+// clang-format off
 DEFINE_CLASS(TControl)
     .Property(u"Left", &TControl::Left, &TControl::SetLeft)
     .Property(u"Top", &TControl::Top, &TControl::SetTop)
     .Property(u"Width", &TControl::Width, &TControl::SetWidth).Stored(&TControl::IsSizeStored)
     .Property(u"Height", &TControl::Height, &TControl::SetHeight).Stored(&TControl::IsSizeStored)
 END_CLASS
+// clang-format on
 
 DEFINE_CLASS(TWinControl)
 END_CLASS
@@ -39,10 +41,7 @@ std::unordered_map<uint32_t, TWinControl*>& HandleMap()
     return map;
 }
 
-void SetControlExceptionHandler(TControlExceptionHandler handler)
-{
-    ExceptionHandler() = std::move(handler);
-}
+void SetControlExceptionHandler(TControlExceptionHandler handler) { ExceptionHandler() = std::move(handler); }
 
 void HandleControlException(TObject* sender)
 {
@@ -195,10 +194,7 @@ void TControl::SetEnabled(bool v)
     EnabledChanged();
 }
 
-void TControl::EnabledChanged()
-{
-    Invalidate();
-}
+void TControl::EnabledChanged() { Invalidate(); }
 
 bool TControl::Showing() const
 {
@@ -219,10 +215,7 @@ void TControl::FontChangedHandler(TObject*)
     FontChanged();
 }
 
-void TControl::FontChanged()
-{
-    Invalidate();
-}
+void TControl::FontChanged() { Invalidate(); }
 
 void TControl::SetParentFont(bool v)
 {
@@ -245,10 +238,7 @@ void TControl::SetColor(core::TColor v)
     ColorChanged();
 }
 
-void TControl::ColorChanged()
-{
-    Invalidate();
-}
+void TControl::ColorChanged() { Invalidate(); }
 
 void TControl::SetParentColor(bool v)
 {
@@ -296,11 +286,8 @@ void TControl::WndProc(TMessage& m)
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK:
-    case WM_MOUSEMOVE:
-        HandleMouse(m);
-        break;
-    default:
-        DefaultHandler(m);
+    case WM_MOUSEMOVE: HandleMouse(m); break;
+    default: DefaultHandler(m);
     }
 }
 
@@ -320,9 +307,7 @@ void TControl::HandleMouse(TMessage& m)
         }
     }();
     switch (m.Msg) {
-    case WM_MOUSEMOVE:
-        MouseMove(shift, x, y);
-        break;
+    case WM_MOUSEMOVE: MouseMove(shift, x, y); break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -336,7 +321,8 @@ void TControl::HandleMouse(TMessage& m)
             FControlState.Include(TControlStateItem::csLButtonDown);
             if (!dbl)
                 FControlState.Include(TControlStateItem::csClicked);
-            if (auto* w = dynamic_cast<TWinControl*>(this); w && FControlStyle.Contains(TControlStyleItem::csCaptureMouse))
+            if (auto* w = dynamic_cast<TWinControl*>(this);
+                w && FControlStyle.Contains(TControlStyleItem::csCaptureMouse))
                 SetCapture(w->Handle());
         }
         if (dbl && button == TMouseButton::mbLeft && FControlStyle.Contains(TControlStyleItem::csDoubleClicks))
@@ -400,10 +386,7 @@ TPoint TControl::ScreenToClient(TPoint p) const
     return {p.X - o.X, p.Y - o.Y};
 }
 
-TComponent* TControl::GetParentComponent() const
-{
-    return FParent;
-}
+TComponent* TControl::GetParentComponent() const { return FParent; }
 
 void TControl::SetParentComponent(TComponent* value)
 {

@@ -256,8 +256,10 @@ private:
 
     platform::HWND FHandle;
     int FTabOrderWanted = -1;
+
 protected:
     std::vector<TControl*> FControls;
+
 private:
     std::vector<TWinControl*> FTabList;
     bool FTabStop = false;

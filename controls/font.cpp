@@ -8,6 +8,7 @@ namespace controls {
 
 using namespace components;
 
+// clang-format off
 DEFINE_CLASS(TFont)
     .Property(u"Charset", &TFont::Charset, &TFont::SetCharset).Idents(CharsetIdents)
     .Property(u"Color", &TFont::Color, &TFont::SetColor).Idents(ColorIdents)
@@ -16,13 +17,11 @@ DEFINE_CLASS(TFont)
     .Property(u"Size", &TFont::Size, &TFont::SetSize).Stored(false)
     .Property(u"Style", &TFont::Style, &TFont::SetStyle)
 END_CLASS
+// clang-format on
 
 TFont::TFont() = default;
 
-void TFont::Changed()
-{
-    OnChange(this);
-}
+void TFont::Changed() { OnChange(this); }
 
 void TFont::SetCharset(int v)
 {
@@ -64,15 +63,9 @@ void TFont::SetStyle(TFontStyles v)
     }
 }
 
-int TFont::Size() const
-{
-    return -platform::MulDiv(FHeight, 72, FPixelsPerInch);
-}
+int TFont::Size() const { return -platform::MulDiv(FHeight, 72, FPixelsPerInch); }
 
-void TFont::SetSize(int points)
-{
-    SetHeight(-platform::MulDiv(points, FPixelsPerInch, 72));
-}
+void TFont::SetSize(int points) { SetHeight(-platform::MulDiv(points, FPixelsPerInch, 72)); }
 
 bool TFont::Equals(const TFont& o) const
 {

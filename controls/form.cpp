@@ -95,15 +95,9 @@ void TCustomForm::ApplyClientSize()
                       FClientHeight > 0 ? FClientHeight : ClientHeight());
 }
 
-int TCustomForm::StoredClientWidth() const
-{
-    return HandleAllocated() ? ClientWidth() : FClientWidth;
-}
+int TCustomForm::StoredClientWidth() const { return HandleAllocated() ? ClientWidth() : FClientWidth; }
 
-int TCustomForm::StoredClientHeight() const
-{
-    return HandleAllocated() ? ClientHeight() : FClientHeight;
-}
+int TCustomForm::StoredClientHeight() const { return HandleAllocated() ? ClientHeight() : FClientHeight; }
 
 void TCustomForm::SetClientWidth(int v)
 {
@@ -141,15 +135,9 @@ void TCustomForm::Loaded()
     }
 }
 
-void TCustomForm::BoundsChanged()
-{
-    TWinControl::BoundsChanged();
-}
+void TCustomForm::BoundsChanged() { TWinControl::BoundsChanged(); }
 
-bool TCustomForm::IsShortCut(uint16_t, TShiftState)
-{
-    return false;
-}
+bool TCustomForm::IsShortCut(uint16_t, TShiftState) { return false; }
 
 void TCustomForm::ControlRemoved(TWinControl* control)
 {
@@ -327,21 +315,11 @@ void TCustomForm::CMDialogKey(TMessage& m)
 void TCustomForm::WndProc(TMessage& m)
 {
     switch (m.Msg) {
-    case CM_DIALOGKEY:
-        CMDialogKey(m);
-        return;
-    case CM_ACTIVATE:
-        Activate();
-        return;
-    case CM_DEACTIVATE:
-        Deactivate();
-        return;
-    case CM_RELEASE:
-        delete this;
-        return;
-    case WM_ACTIVATE:
-        SetActive(LOWORD(m.WParam) != WA_INACTIVE);
-        return;
+    case CM_DIALOGKEY: CMDialogKey(m); return;
+    case CM_ACTIVATE: Activate(); return;
+    case CM_DEACTIVATE: Deactivate(); return;
+    case CM_RELEASE: delete this; return;
+    case WM_ACTIVATE: SetActive(LOWORD(m.WParam) != WA_INACTIVE); return;
     case WM_SETFOCUS:
         // The form's own window got the focus: pass it on to the active control.
         if (FActiveControl && FActiveControl != this && FActiveControl->HandleAllocated() && FActive) {
@@ -350,14 +328,9 @@ void TCustomForm::WndProc(TMessage& m)
         }
         TWinControl::WndProc(m);
         return;
-    case WM_CLOSE:
-        Close();
-        return;
-    case WM_DPICHANGED:
-        WMDpiChanged(m);
-        return;
-    default:
-        TWinControl::WndProc(m);
+    case WM_CLOSE: Close(); return;
+    case WM_DPICHANGED: WMDpiChanged(m); return;
+    default: TWinControl::WndProc(m);
     }
 }
 
@@ -528,9 +501,6 @@ void TScreen::RemoveForm(TCustomForm* form)
         FActiveControl = nullptr;
 }
 
-int TScreen::PixelsPerInch() const
-{
-    return GetScreenDpi();
-}
+int TScreen::PixelsPerInch() const { return GetScreenDpi(); }
 
 } // namespace controls

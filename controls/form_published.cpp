@@ -8,6 +8,7 @@ namespace controls {
 
 using namespace components;
 
+// clang-format off
 DEFINE_CLASS(TForm)
     .Property(u"ActiveControl", &TForm::ActiveControl, &TForm::SetActiveControl).Stored(&TForm::IsActiveControlStored)
     .Property(u"Caption", &TForm::Caption, &TForm::SetCaption)
@@ -35,6 +36,7 @@ DEFINE_CLASS(TForm)
     .Property(u"OnKeyUp", &TForm::OnKeyUp, &TForm::OnKeyUp)
     .Property(u"OnShow", &TForm::OnShow, &TForm::OnShow)
 END_CLASS
+// clang-format on
 
 void TForm::DefineProperties(TFiler& filer)
 {

@@ -12,10 +12,7 @@ namespace controls {
 using namespace components;
 using namespace platform;
 
-int TControl::ScaleValue(int v) const
-{
-    return MulDiv(v, static_cast<int>(std::lround(FScaleFactor * 100.0)), 100);
-}
+int TControl::ScaleValue(int v) const { return MulDiv(v, static_cast<int>(std::lround(FScaleFactor * 100.0)), 100); }
 
 void TControl::ChangeScale(int m, int d, bool isDpiChange)
 {

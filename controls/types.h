@@ -22,21 +22,65 @@ struct TMessage {
     LRESULT Result = 0;
 };
 
-enum class TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble, ssTouch, ssPen, ssCommand, ssHorizontal };
+enum class TShiftStateItem {
+    ssShift,
+    ssAlt,
+    ssCtrl,
+    ssLeft,
+    ssRight,
+    ssMiddle,
+    ssDouble,
+    ssTouch,
+    ssPen,
+    ssCommand,
+    ssHorizontal
+};
 using TShiftState = components::TSet<TShiftStateItem>;
 constexpr TShiftState ssNone{};
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
-enum class TControlStateItem { csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing,
-                               csCreating, csPaintCopy, csCustomPaint, csDestroyingHandle, csDocking };
+enum class TControlStateItem {
+    csLButtonDown,
+    csClicked,
+    csPalette,
+    csReadingState,
+    csAlignmentNeeded,
+    csFocusing,
+    csCreating,
+    csPaintCopy,
+    csCustomPaint,
+    csDestroyingHandle,
+    csDocking
+};
 using TControlState = components::TSet<TControlStateItem>;
 
-enum class TControlStyleItem { csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents, csFramed,
-                               csSetCaption, csOpaque, csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible,
-                               csReplicatable, csNoStdEvents, csDisplayDragImage, csReflector, csActionClient,
-                               csMenuEvents, csNeedsBorderPaint, csParentBackground, csPannable, csAlignWithMargins,
-                               csGestures, csPaintBlackOpaqueOnGlass, csOverrideStylePaint };
+enum class TControlStyleItem {
+    csAcceptsControls,
+    csCaptureMouse,
+    csDesignInteractive,
+    csClickEvents,
+    csFramed,
+    csSetCaption,
+    csOpaque,
+    csDoubleClicks,
+    csFixedWidth,
+    csFixedHeight,
+    csNoDesignVisible,
+    csReplicatable,
+    csNoStdEvents,
+    csDisplayDragImage,
+    csReflector,
+    csActionClient,
+    csMenuEvents,
+    csNeedsBorderPaint,
+    csParentBackground,
+    csPannable,
+    csAlignWithMargins,
+    csGestures,
+    csPaintBlackOpaqueOnGlass,
+    csOverrideStylePaint
+};
 using TControlStyle = components::TSet<TControlStyleItem>;
 
 enum class TScalingFlag { sfLeft, sfTop, sfWidth, sfHeight, sfFont, sfDesignSize };

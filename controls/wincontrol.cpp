@@ -166,10 +166,7 @@ bool TWinControl::CanFocus() const
     return false;
 }
 
-bool TWinControl::Focused() const
-{
-    return HandleAllocated() && GetFocus() == FHandle;
-}
+bool TWinControl::Focused() const { return HandleAllocated() && GetFocus() == FHandle; }
 
 void TWinControl::SetFocus()
 {
@@ -354,10 +351,7 @@ void TWinControl::SetChildOrder(TComponent* child, int order)
     FControls.insert(FControls.begin() + order, c);
 }
 
-void TWinControl::PaintWindow(DeviceContext& dc)
-{
-    dc.FillSolidRect(ClientRect(), ColorToRGB(Color()));
-}
+void TWinControl::PaintWindow(DeviceContext& dc) { dc.FillSolidRect(ClientRect(), ColorToRGB(Color())); }
 
 void TWinControl::WMPaint(TMessage&)
 {
@@ -386,24 +380,14 @@ void TWinControl::WMSetFocus(TMessage& m)
 void TWinControl::WndProc(TMessage& m)
 {
     switch (m.Msg) {
-    case WM_PAINT:
-        WMPaint(m);
-        return;
-    case WM_ERASEBKGND:
-        m.Result = 1;
-        return;
+    case WM_PAINT: WMPaint(m); return;
+    case WM_ERASEBKGND: m.Result = 1; return;
     case CN_KEYDOWN:
-    case CN_SYSKEYDOWN:
-        CNKeyDown(m);
-        return;
-    case CN_CHAR:
-        CNChar(m);
-        return;
+    case CN_SYSKEYDOWN: CNKeyDown(m); return;
+    case CN_CHAR: CNChar(m); return;
     case CN_KEYUP:
     case CN_BASE + WM_SYSKEYUP:
-    case CN_SYSCHAR:
-        m.Result = 0;
-        return;
+    case CN_SYSCHAR: m.Result = 0; return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         if (!DoKeyDown(m))
@@ -419,27 +403,19 @@ void TWinControl::WndProc(TMessage& m)
         if (!DoKeyPress(m))
             DefaultHandler(m);
         return;
-    case WM_SETFOCUS:
-        WMSetFocus(m);
-        return;
+    case WM_SETFOCUS: WMSetFocus(m); return;
     case WM_KILLFOCUS:
         if (FControlState.Contains(TControlStateItem::csFocusing))
             return;
         DefaultHandler(m);
         return;
-    case CM_ENTER:
-        DoEnter();
-        return;
-    case CM_EXIT:
-        DoExit();
-        return;
+    case CM_ENTER: DoEnter(); return;
+    case CM_EXIT: DoExit(); return;
     case CM_CHILDKEY:
         if (Parent())
             m.Result = Parent()->Perform(CM_CHILDKEY, m.WParam, m.LParam);
         return;
-    case CM_WANTSPECIALKEY:
-        m.Result = 0;
-        return;
+    case CM_WANTSPECIALKEY: m.Result = 0; return;
     case CM_DIALOGKEY:
     case CM_DIALOGCHAR:
         for (TControl* c : std::vector<TControl*>(FControls)) {
@@ -457,8 +433,7 @@ void TWinControl::WndProc(TMessage& m)
         }
         DefaultHandler(m);
         return;
-    default:
-        TControl::WndProc(m);
+    default: TControl::WndProc(m);
     }
 }
 
@@ -467,7 +442,6 @@ void TWinControl::DefaultHandler(TMessage& m)
     if (FHandle)
         m.Result = DefWindowProc(FHandle, m.Msg, m.WParam, m.LParam);
 }
-
 
 // Every control window's procedure: finds the control (attaching it while the
 // window is being created) and guards its WndProc: an exception is reported

@@ -30,8 +30,7 @@ public:
 
     // Binds a member function: Closure<void(TObject*)>(this, &TForm1::Button1Click).
     template <class T, class M>
-        requires std::is_member_function_pointer_v<M>
-    Closure(T* object, M method)
+    requires std::is_member_function_pointer_v<M> Closure(T* object, M method)
         : FObject(object), FCall([object, method](A... a) -> R { return (object->*method)(std::forward<A>(a)...); })
     {
         static_assert(sizeof(M) <= sizeof(FMethod), "member pointer too large");

@@ -13,10 +13,7 @@ const char* const kDateEncodeError = "Invalid argument to date encode";
 const char* const kTimeEncodeError = "Invalid argument to time encode";
 } // namespace
 
-bool IsLeapYear(int year)
-{
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
+bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 int DaysInMonth(int year, int month)
 {

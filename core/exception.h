@@ -23,7 +23,11 @@ public:
     }
 
     const std::u16string& Message() const noexcept { return FMessage; }
-    void SetMessage(std::u16string m) { FMessage = std::move(m); FUtf8 = ToUtf8(FMessage); }
+    void SetMessage(std::u16string m)
+    {
+        FMessage = std::move(m);
+        FUtf8 = ToUtf8(FMessage);
+    }
     const char* what() const noexcept override { return FUtf8.c_str(); }
     // Dynamic class name, used by reports ("EDatabaseError") and tests.
     virtual const char* ClassName() const noexcept { return "Exception"; }
@@ -35,12 +39,13 @@ private:
 
 // Declares an exception class `Name` deriving from `Base` with the same
 // constructors and its own class name.
-#define CORE_DECLARE_EXCEPTION(Name, Base)                                      \
-    class Name : public Base {                                                  \
-        using BaseException = Base;                                             \
-    public:                                                                     \
-        using BaseException::BaseException;                                     \
-        const char* ClassName() const noexcept override { return #Name; }      \
+#define CORE_DECLARE_EXCEPTION(Name, Base)                                                                             \
+    class Name : public Base {                                                                                         \
+        using BaseException = Base;                                                                                    \
+                                                                                                                       \
+    public:                                                                                                            \
+        using BaseException::BaseException;                                                                            \
+        const char* ClassName() const noexcept override { return #Name; }                                              \
     }
 
 // Unwinds silently: the application reports every exception but this one.

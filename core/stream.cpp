@@ -131,7 +131,9 @@ size_t TFileStream::Write(const void* buffer, size_t count) { return std::fwrite
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
-    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                          : SEEK_END;
     if (fseeko(FFile, offset, whence) != 0)
         throw EStreamError(std::string_view("Stream seek error"));
     return ftello(FFile);

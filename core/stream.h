@@ -41,8 +41,17 @@ public:
     size_t Write(const void* buffer, size_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return static_cast<int64_t>(FData.size()); }
-    void SetSize(size_t n) { FData.resize(n); if (FPos > n) FPos = n; }
-    void Clear() { FData.clear(); FPos = 0; }
+    void SetSize(size_t n)
+    {
+        FData.resize(n);
+        if (FPos > n)
+            FPos = n;
+    }
+    void Clear()
+    {
+        FData.clear();
+        FPos = 0;
+    }
     const std::vector<uint8_t>& Bytes() const { return FData; }
     std::vector<uint8_t>& Bytes() { return FData; }
 

@@ -49,10 +49,7 @@ std::u16string FromUtf8(std::string_view s)
     return out;
 }
 
-std::u16string FromAscii(std::string_view s)
-{
-    return std::u16string(s.begin(), s.end());
-}
+std::u16string FromAscii(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
 int CompareText(std::u16string_view a, std::u16string_view b)
 {
@@ -92,9 +89,6 @@ std::u16string Trim(std::u16string_view s)
     return std::u16string(s.substr(b, e - b));
 }
 
-std::u16string IntToStr(long long v)
-{
-    return FromAscii(std::to_string(v));
-}
+std::u16string IntToStr(long long v) { return FromAscii(std::to_string(v)); }
 
 } // namespace core

@@ -40,4 +40,3 @@ std::u16string Format(fmt::format_string<Args...> templ, Args&&... args)
 }
 
 } // namespace core
-

@@ -19,7 +19,7 @@ VariantArray VarArrayOf(std::initializer_list<Variant> items)
 
 const char* VarTypeName(const Variant& v)
 {
-    static const char* const names[] = {"Empty", "Null", "Boolean", "Integer", "Int64",
+    static const char* const names[] = {"Empty",  "Null", "Boolean",       "Integer",       "Int64",
                                         "Double", "Date", "UnicodeString", "Array of Byte", "Array of Variant"};
     return names[v.index()];
 }

@@ -41,8 +41,7 @@ TDataSetBlobStream::~TDataSetBlobStream()
             FModified = false;
             try {
                 FDataSet->InternalHandleException();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     }
     FDataSet->BlobStreamClosed(this);
@@ -61,10 +60,7 @@ void TDataSetBlobStream::Open(TLoader load, TStorer store)
     FNull = !(load && load(FBuffer.Bytes()));
 }
 
-size_t TDataSetBlobStream::Read(void* buffer, size_t count)
-{
-    return FBuffer.Read(buffer, count);
-}
+size_t TDataSetBlobStream::Read(void* buffer, size_t count) { return FBuffer.Read(buffer, count); }
 
 size_t TDataSetBlobStream::Write(const void* buffer, size_t count)
 {

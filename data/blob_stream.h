@@ -61,7 +61,7 @@ private:
     TField* FField;
     TDataSet* FDataSet;
     TBlobStreamMode FMode;
-    core::TMemoryStream FBuffer;  // the value being read or written
+    core::TMemoryStream FBuffer; // the value being read or written
     bool FModified = false;
     bool FNull = true;
     TStorer FStore;

@@ -44,8 +44,7 @@ struct FlagScope {
 } // namespace
 
 TCustomClientDataSet::TCustomClientDataSet(components::TComponent* owner)
-    : TDataSet(owner),
-      FPersistDataPacket(std::make_unique<TPersistDataPacket>(this)),
+    : TDataSet(owner), FPersistDataPacket(std::make_unique<TPersistDataPacket>(this)),
       FAggregates(std::make_unique<components::TOwnedCollection>(this, components::TCollectionItem::StaticClass())),
       FParams(std::make_unique<components::TOwnedCollection>(this, components::TCollectionItem::StaticClass()))
 {
@@ -130,7 +129,8 @@ void TCustomClientDataSet::DefineProperties(components::TFiler& filer)
 {
     TDataSet::DefineProperties(filer);
     // The dataset's own "Data" is read only; it takes the same content.
-    filer.DefineBinaryProperty(u"Data", [this](core::TStream& s) { ReadDataPacket(s, true); }, nullptr, false);
+    filer.DefineBinaryProperty(
+        u"Data", [this](core::TStream& s) { ReadDataPacket(s, true); }, nullptr, false);
 }
 
 void TCustomClientDataSet::ReadDataPacket(core::TStream& stream, bool lengthPrefix)
@@ -140,8 +140,8 @@ void TCustomClientDataSet::ReadDataPacket(core::TStream& stream, bool lengthPref
         if (lengthPrefix) {
             uint8_t raw[4];
             stream.ReadBuffer(raw, 4);
-            const int32_t n = static_cast<int32_t>(uint32_t{raw[0]} | uint32_t{raw[1]} << 8 |
-                                                   uint32_t{raw[2]} << 16 | uint32_t{raw[3]} << 24);
+            const int32_t n = static_cast<int32_t>(uint32_t{raw[0]} | uint32_t{raw[1]} << 8 | uint32_t{raw[2]} << 16 |
+                                                   uint32_t{raw[3]} << 24);
             if (n < 1)
                 return;
             // A length beyond what the stream holds is damage, not a reason to allocate.
@@ -275,8 +275,7 @@ void TCustomClientDataSet::OpenCursor(bool infoQuery)
         if (!FSavedPacket)
             DatabaseError(msg::MissingDataPacket, this);
         DSRef<IDSBase> table = NewTable();
-        engine::EngineResult r =
-            table->AppendData(FSavedPacket->data(), FSavedPacket->size(), FProviderEOF ? 1 : 0);
+        engine::EngineResult r = table->AppendData(FSavedPacket->data(), FSavedPacket->size(), FProviderEOF ? 1 : 0);
         if (r == engine::DBERR_NONE) {
             // A packet without any field layout (an empty one) is no table.
             engine::DSProps props{};
@@ -481,6 +480,7 @@ void TCustomClientDataSet::GetChildren(const std::function<void(components::TCom
 DEFINE_CLASS(TCustomClientDataSet)
 END_CLASS
 
+// clang-format off
 DEFINE_CLASS(TClientDataSet)
     .Property(u"PersistDataPacket", &TClientDataSet::PersistDataPacket, nullptr)
     .Property(u"Aggregates", &TClientDataSet::Aggregates, nullptr)
@@ -494,6 +494,7 @@ DEFINE_CLASS(TClientDataSet)
     .Property(u"ProviderName", &TClientDataSet::ProviderName, &TClientDataSet::SetProviderName)
     .Property(u"ReadOnly", &TClientDataSet::ReadOnly, &TClientDataSet::SetReadOnly).Default(0)
 END_CLASS
+// clang-format on
 // clang-format on
 
 } // namespace data

@@ -43,10 +43,10 @@ using TIndexOptions = components::TSet<TIndexOption>;
 // An index definition of a client dataset (created in the table on first use).
 struct TClientIndexDef {
     std::u16string Name;
-    std::u16string Fields;         // ";"-separated key fields
+    std::u16string Fields; // ";"-separated key fields
     TIndexOptions Options;
-    std::u16string DescFields;     // key fields sorted descending
-    std::u16string CaseInsFields;  // key fields compared without regard to case
+    std::u16string DescFields;    // key fields sorted descending
+    std::u16string CaseInsFields; // key fields compared without regard to case
 };
 enum class TDataSetOption : uint8_t { doDisableInserts, doDisableDeletes, doDisableEdits, doNoResetCall };
 using TDataSetOptions = components::TSet<TDataSetOption>;
@@ -72,7 +72,8 @@ public:
     // bytes (nothing for a length below 1), else the rest of the stream.
     void ReadDataPacket(core::TStream& stream, bool lengthPrefix);
     // Writes the packet (the table while open, else the held packet).
-    void WriteDataPacket(core::TStream& stream, bool lengthPrefix, TDataPacketFormat format = TDataPacketFormat::dfBinary);
+    void WriteDataPacket(core::TStream& stream, bool lengthPrefix,
+                         TDataPacketFormat format = TDataPacketFormat::dfBinary);
     bool HasDataPacket() const { return FSavedPacket.has_value() || IsCursorOpen(); }
     // The `Data` property as bytes: the table streamed while open, else a copy
     // of the held packet (empty: none). Writing closes, and opens on a non-empty value.

@@ -240,8 +240,8 @@ void TCustomClientDataSet::CreateDataSet()
         const std::string name = core::ToUtf8(defName);
         std::snprintf(d.szName, sizeof d.szName, "%s", name.c_str());
         d.iFldType = e.Type;
-        d.iFldSubType = def->Attributes().Contains(TFieldAttribute::faFixed) && e.Type == fldZSTRING ? fldstFIXED
-                                                                                                     : e.SubType;
+        d.iFldSubType =
+            def->Attributes().Contains(TFieldAttribute::faFixed) && e.Type == fldZSTRING ? fldstFIXED : e.SubType;
         d.iUnits1 = e.Units1;
         d.iUnits2 = e.Units2;
         if (def->Attributes().Contains(TFieldAttribute::faHiddenCol))

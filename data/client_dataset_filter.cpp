@@ -158,8 +158,7 @@ void TCustomClientDataSet::SetFilterText(const std::u16string& value)
             } catch (...) {
                 try {
                     AddExprFilter(Filter(), FFilterOptions);
-                } catch (...) {
-                }
+                } catch (...) {}
                 First();
                 throw;
             }

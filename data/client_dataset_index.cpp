@@ -86,7 +86,7 @@ void TCustomClientDataSet::SortOnFieldList(const std::u16string& list)
 {
     std::vector<std::uint32_t> fieldNos;
     for (const auto& name : SplitNames(list)) {
-        TField* f = FieldByName(name);  // "Field '%s' not found"
+        TField* f = FieldByName(name); // "Field '%s' not found"
         if (f->FieldNo() < 1)
             DatabaseError(u"Field index out of range", this);
         fieldNos.push_back(static_cast<std::uint32_t>(f->FieldNo()));

@@ -139,12 +139,8 @@ void TCustomClientDataSet::ForEachNested(const std::function<void(TCustomClientD
 void TCustomClientDataSet::DataEvent(TDataEvent event, intptr_t info)
 {
     switch (event) {
-    case TDataEvent::deParentScroll:
-        MasterChanged();
-        return;
-    case TDataEvent::deCheckBrowseMode:
-        ForEachNested([](TCustomClientDataSet* n) { n->CheckBrowseMode(); });
-        break;
+    case TDataEvent::deParentScroll: MasterChanged(); return;
+    case TDataEvent::deCheckBrowseMode: ForEachNested([](TCustomClientDataSet* n) { n->CheckBrowseMode(); }); break;
     default: break;
     }
     TDataSet::DataEvent(event, info);

@@ -68,8 +68,7 @@ void TCustomClientDataSet::CancelRange()
 }
 
 void TCustomClientDataSet::SetRange(const std::vector<core::Variant>& startValues,
-                                    const std::vector<core::Variant>& endValues, bool startExclusive,
-                                    bool endExclusive)
+                                    const std::vector<core::Variant>& endValues, bool startExclusive, bool endExclusive)
 {
     CheckBrowseMode();
     SetKeyFields(TKeyIndex::kiRangeStart, startValues);

@@ -16,8 +16,7 @@ namespace {
 bool IsStringField(TFieldType t)
 {
     using F = TFieldType;
-    return t == F::ftString || t == F::ftFixedChar || t == F::ftWideString || t == F::ftGuid ||
-           t == F::ftFixedWideChar;
+    return t == F::ftString || t == F::ftFixedChar || t == F::ftWideString || t == F::ftGuid || t == F::ftFixedWideChar;
 }
 
 bool IsNumericField(TFieldType t)
@@ -83,8 +82,7 @@ bool TCustomClientDataSet::LocateRecord(const std::u16string& keyFields, const c
     const std::vector<TField*> fields = GetFieldList(keyFields);
     if (fields.empty())
         return false;
-    if (core::VarIsArray(keyValues) &&
-        std::get<core::VariantArray>(keyValues).size() < fields.size())
+    if (core::VarIsArray(keyValues) && std::get<core::VariantArray>(keyValues).size() < fields.size())
         DatabaseError(u"Not enough key values", this);
     if (!core::VarIsArray(keyValues) && fields.size() > 1)
         DatabaseError(u"Not enough key values", this);

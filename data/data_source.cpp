@@ -86,10 +86,7 @@ void TDataSource::RemoveDataLink(TDataLink* link)
         FDataSet->UpdateBufferCount();
 }
 
-void TDataSource::UpdateState()
-{
-    SetState(FEnabled && FDataSet ? FDataSet->State() : TDataSetState::dsInactive);
-}
+void TDataSource::UpdateState() { SetState(FEnabled && FDataSet ? FDataSet->State() : TDataSetState::dsInactive); }
 
 void TDataSource::SetState(TDataSetState value)
 {
@@ -430,6 +427,7 @@ void TFieldDataLink::UpdateData()
 }
 
 // clang-format off
+// clang-format off
 DEFINE_CLASS(TDataSource)
     .Property(u"AutoEdit", &TDataSource::AutoEdit, &TDataSource::SetAutoEdit).Default(1)
     .Property(u"DataSet", &TDataSource::DataSet, &TDataSource::SetDataSet)
@@ -438,8 +436,11 @@ DEFINE_CLASS(TDataSource)
     .Property(u"OnDataChange", &TDataSource::OnDataChange, &TDataSource::OnDataChange)
     .Property(u"OnUpdateData", &TDataSource::OnUpdateData, &TDataSource::OnUpdateData)
 END_CLASS
-DEFINE_CLASS(TDataLink) END_CLASS
-DEFINE_CLASS(TFieldDataLink) END_CLASS
+// clang-format on
+DEFINE_CLASS(TDataLink)
+END_CLASS
+DEFINE_CLASS(TFieldDataLink)
+END_CLASS
 // clang-format on
 
 } // namespace data

@@ -14,8 +14,7 @@ constexpr TFieldKinds kDataFieldKinds{TFieldKind::fkData, TFieldKind::fkCalculat
 } // namespace
 
 TDataSet::TDataSet(components::TComponent* owner)
-    : TComponent(owner),
-      FFields(std::make_unique<TFields>(this, kDataFieldKinds)),
+    : TComponent(owner), FFields(std::make_unique<TFields>(this, kDataFieldKinds)),
       FAggFields(std::make_unique<TFields>(this, TFieldKinds{TFieldKind::fkAggregate})),
       FFieldDefs(std::make_unique<TFieldDefs>(this))
 {
@@ -277,8 +276,8 @@ void TDataSet::DataEvent(TDataEvent event, intptr_t info)
         if (ControlsDisabled()) {
             const bool active = FState != TDataSetState::dsInactive;
             if ((active && FEnableEvent == TDataEvent::deLayoutChange) ||
-                (!active && (FEnableEvent == TDataEvent::deDataSetChange ||
-                             FEnableEvent == TDataEvent::deLayoutChange))) {
+                (!active &&
+                 (FEnableEvent == TDataEvent::deDataSetChange || FEnableEvent == TDataEvent::deLayoutChange))) {
                 event = TDataEvent::deDisabledStateChange;
                 info = active ? 1 : 0;
                 notify = true;
@@ -286,14 +285,9 @@ void TDataSet::DataEvent(TDataEvent event, intptr_t info)
             }
         }
         break;
-    case TDataEvent::dePropertyChange:
-        FFieldDefs->SetUpdated(false);
-        break;
-    case TDataEvent::deFieldListChange:
-        FFieldListUpdated = false;
-        break;
-    default:
-        break;
+    case TDataEvent::dePropertyChange: FFieldDefs->SetUpdated(false); break;
+    case TDataEvent::deFieldListChange: FFieldListUpdated = false; break;
+    default: break;
     }
     if (notify)
         NotifySources(event, info);
@@ -411,6 +405,7 @@ int TDataSet::Translate(const char* source, char* dest, bool)
 }
 
 // clang-format off
+// clang-format off
 DEFINE_CLASS(TDataSet)
     .Property(u"Active", &TDataSet::Active, &TDataSet::SetActiveProp).Default(0)
     .Property(u"AutoCalcFields", &TDataSet::AutoCalcFields, &TDataSet::SetAutoCalcFields).Default(1)
@@ -441,6 +436,7 @@ DEFINE_CLASS(TDataSet)
     .Property(u"OnNewRecord", &TDataSet::OnNewRecord, &TDataSet::OnNewRecord)
     .Property(u"OnPostError", &TDataSet::OnPostError, &TDataSet::OnPostError)
 END_CLASS
+// clang-format on
 // clang-format on
 
 } // namespace data

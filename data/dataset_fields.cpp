@@ -192,10 +192,10 @@ void TDataSet::DestroyFields() { FFields->ClearAutomatic(); }
 TFieldTypes TDataSet::GetCalcFieldTypes() const
 {
     using enum TFieldType;
-    return {ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate, ftTime,
-            ftDateTime, ftBytes, ftVarBytes, ftFixedChar, ftWideString, ftLargeint, ftGuid, ftTimeStamp,
-            ftFMTBcd, ftFixedWideChar, ftOraTimeStamp, ftOraInterval, ftLongWord, ftShortint, ftByte,
-            ftExtended, ftTimeStampOffset, ftSingle};
+    return {ftString,      ftSmallint, ftInteger,  ftWord,      ftBoolean,  ftFloat,           ftCurrency,
+            ftBCD,         ftDate,     ftTime,     ftDateTime,  ftBytes,    ftVarBytes,        ftFixedChar,
+            ftWideString,  ftLargeint, ftGuid,     ftTimeStamp, ftFMTBcd,   ftFixedWideChar,   ftOraTimeStamp,
+            ftOraInterval, ftLongWord, ftShortint, ftByte,      ftExtended, ftTimeStampOffset, ftSingle};
 }
 
 void TDataSet::CheckFieldCompatibility(TField* field, TFieldDef* fieldDef)
@@ -347,8 +347,7 @@ core::Variant TDataSet::GetStateFieldValue(TDataSetState state, TField* field)
 {
     if (field->FieldKind() != TFieldKind::fkData && field->FieldKind() != TFieldKind::fkInternalCalc)
         return core::Null();
-    if (state == TDataSetState::dsOldValue &&
-        (FState == TDataSetState::dsInsert || FState == TDataSetState::dsSetKey))
+    if (state == TDataSetState::dsOldValue && (FState == TDataSetState::dsInsert || FState == TDataSetState::dsSetKey))
         return {};
     const TDataSetState saved = SetTempState(state);
     core::Variant v;

@@ -174,7 +174,10 @@ void TDataSet::UpdateCursorPos()
         SetCurrentRecord(FActiveRecord);
 }
 
-bool TDataSet::HasScratchBuffer() const { return FRecordCount >= 0 && FRecordCount < static_cast<int>(FBuffers.size()); }
+bool TDataSet::HasScratchBuffer() const
+{
+    return FRecordCount >= 0 && FRecordCount < static_cast<int>(FBuffers.size());
+}
 
 bool TDataSet::GetNextRecord()
 {

@@ -488,6 +488,7 @@ uint8_t* TField::IOBuffer(size_t size) const
 }
 
 // clang-format off
+// clang-format off
 DEFINE_CLASS(TField)
     .Property(u"Alignment", &TField::Alignment, &TField::SetAlignment).Default(0)
     .Property(u"AutoGenerateValue", &TField::AutoGenerateValue, &TField::SetAutoGenerateValue).Default(0)
@@ -506,6 +507,7 @@ DEFINE_CLASS(TField)
     .Property(u"OnSetText", &TField::OnSetText, &TField::OnSetText)
     .Property(u"OnValidate", &TField::OnValidate, &TField::OnValidate)
 END_CLASS
+// clang-format on
 // clang-format on
 
 } // namespace data

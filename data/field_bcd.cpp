@@ -236,8 +236,7 @@ void TBCDField::SetAsFloat(double value)
     if (!std::isfinite(value))
         InvalidValueError();
     // Ten digits more than kept: the packing rounds the double's own value.
-    SetDecimalText(fmt::format("{:.{}f}", value, std::min(FSize, EffectivePrecision()) + 10),
-                   FormatGeneral(value, 15));
+    SetDecimalText(fmt::format("{:.{}f}", value, std::min(FSize, EffectivePrecision()) + 10), FormatGeneral(value, 15));
 }
 
 void TBCDField::SetAsLargeInt(int64_t value) { SetDecimalText(std::to_string(value), core::IntToStr(value)); }
@@ -264,6 +263,7 @@ void TBCDField::SetVarValue(const core::Variant& value)
 TFMTBCDField::TFMTBCDField(TComponent* owner) : TBCDField(owner, TFieldType::ftFMTBcd, 8) {}
 
 // clang-format off
+// clang-format off
 DEFINE_CLASS(TBCDField)
     .Property(u"Currency", &TBCDField::Currency, &TBCDField::SetCurrency).Default(0)
     .Property(u"MaxValue", &TBCDField::MaxValue, &TBCDField::SetMaxValue)
@@ -271,7 +271,9 @@ DEFINE_CLASS(TBCDField)
     .Property(u"Precision", &TBCDField::Precision, &TBCDField::SetPrecision).Default(0)
     .Property(u"Size", &TBCDField::Size, &TBCDField::SetSize).Default(4)
 END_CLASS
-DEFINE_CLASS(TFMTBCDField) END_CLASS
+// clang-format on
+DEFINE_CLASS(TFMTBCDField)
+END_CLASS
 // clang-format on
 
 } // namespace data

@@ -124,11 +124,15 @@ void TVarBytesField::SetAsBytes(const core::Bytes& value)
 }
 
 // clang-format off
+// clang-format off
 DEFINE_CLASS(TBinaryField)
     .Property(u"Size", &TBinaryField::Size, &TBinaryField::SetSize).Default(16)
 END_CLASS
-DEFINE_CLASS(TBytesField) END_CLASS
-DEFINE_CLASS(TVarBytesField) END_CLASS
+// clang-format on
+DEFINE_CLASS(TBytesField)
+END_CLASS
+DEFINE_CLASS(TVarBytesField)
+END_CLASS
 // clang-format on
 
 } // namespace data

@@ -190,14 +190,18 @@ void TWideMemoField::SetAsString(const std::u16string& value)
 TGraphicField::TGraphicField(TComponent* owner) : TBlobField(owner, TFieldType::ftGraphic) {}
 
 // clang-format off
+// clang-format off
 DEFINE_CLASS(TBlobField)
     .Property(u"Size", &TBlobField::Size, &TBlobField::SetSize).Default(0)
 END_CLASS
 DEFINE_CLASS(TMemoField)
     .Property(u"Transliterate", &TMemoField::Transliterate, &TMemoField::SetTransliterate).Default(1)
 END_CLASS
-DEFINE_CLASS(TWideMemoField) END_CLASS
-DEFINE_CLASS(TGraphicField) END_CLASS
+// clang-format on
+DEFINE_CLASS(TWideMemoField)
+END_CLASS
+DEFINE_CLASS(TGraphicField)
+END_CLASS
 // clang-format on
 
 } // namespace data

@@ -7,10 +7,7 @@
 
 namespace data {
 
-TBooleanField::TBooleanField(components::TComponent* owner) : TField(owner)
-{
-    SetDataTypeInit(TFieldType::ftBoolean);
-}
+TBooleanField::TBooleanField(components::TComponent* owner) : TField(owner) { SetDataTypeInit(TFieldType::ftBoolean); }
 
 void TBooleanField::SetDisplayValues(const std::u16string& value)
 {
@@ -111,10 +108,12 @@ void TBooleanField::SetVarValue(const core::Variant& value)
 }
 
 // clang-format off
+// clang-format off
 DEFINE_CLASS(TBooleanField)
     .Property(u"DisplayValues", &TBooleanField::DisplayValues, &TBooleanField::SetDisplayValues)
         .Stored(&TBooleanField::HasDisplayValues)
 END_CLASS
+// clang-format on
 // clang-format on
 
 } // namespace data

@@ -83,10 +83,12 @@ void TReferenceField::CheckTypeSize(int value)
 
 // clang-format off
 DEFINE_CLASS(TDataSetField) END_CLASS
+// clang-format off
 DEFINE_CLASS(TReferenceField)
     .Property(u"ReferenceTableName", &TReferenceField::ReferenceTableName, &TReferenceField::SetReferenceTableName)
     .Property(u"Size", &TReferenceField::Size, &TReferenceField::SetSize).Default(0)
 END_CLASS
+// clang-format on
 // clang-format on
 
 } // namespace data

@@ -11,7 +11,7 @@ namespace data {
 namespace {
 
 const char16_t* const ShortDayNames[] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
-const char16_t* const LongDayNames[] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
+const char16_t* const LongDayNames[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                         u"Thursday", u"Friday", u"Saturday"};
 const char16_t* const ShortMonthNames[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
                                            u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
@@ -266,8 +266,7 @@ std::u16string FormatDateTime(std::u16string_view format, core::TDateTime value)
 bool TryStrToDate(std::u16string_view text, core::TDateTime& value)
 {
     std::vector<int> n, digits;
-    if (!SplitNumbers(TrimBlanks(text), DateFormatSettings().DateSeparator, n, digits) || n.size() < 2 ||
-        n.size() > 3)
+    if (!SplitNumbers(TrimBlanks(text), DateFormatSettings().DateSeparator, n, digits) || n.size() < 2 || n.size() > 3)
         return false;
     const std::string order = DateOrder();
     int day = 0, month = 0, year = 0;
@@ -277,7 +276,10 @@ bool TryStrToDate(std::u16string_view text, core::TDateTime& value)
             switch (order[i]) {
             case 'd': day = n[i]; break;
             case 'm': month = n[i]; break;
-            default: year = n[i]; twoDigitYear = digits[i] <= 2; break;
+            default:
+                year = n[i];
+                twoDigitYear = digits[i] <= 2;
+                break;
             }
         }
     } else {
@@ -302,8 +304,7 @@ bool TryStrToTime(std::u16string_view text, core::TDateTime& value)
     int ampm = 0; // 1 AM, 2 PM
     for (int k = 0; k < 2 && !ampm; ++k) {
         const std::u16string& marker = k == 0 ? fs.TimeAMString : fs.TimePMString;
-        if (!marker.empty() && s.size() >= marker.size() &&
-            StartsWithNoCase(s, s.size() - marker.size(), marker)) {
+        if (!marker.empty() && s.size() >= marker.size() && StartsWithNoCase(s, s.size() - marker.size(), marker)) {
             ampm = k + 1;
             s = TrimBlanks(s.substr(0, s.size() - marker.size()));
         }

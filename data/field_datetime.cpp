@@ -28,7 +28,10 @@ void Split(core::TDateTime value, double& date, int64_t& msecs)
     }
 }
 
-core::TDateTime Join(double date, double msecs) { return date >= 0 ? date + msecs / MSecsPerDay : date - msecs / MSecsPerDay; }
+core::TDateTime Join(double date, double msecs)
+{
+    return date >= 0 ? date + msecs / MSecsPerDay : date - msecs / MSecsPerDay;
+}
 
 } // namespace
 
@@ -293,8 +296,8 @@ void TSQLTimeStampField::WriteValue(core::TDateTime value)
     const core::TimeParts t = core::DecodeTime(value);
     uint8_t* buf = IOBuffer(static_cast<size_t>(GetDataSize()));
     std::memset(buf, 0, static_cast<size_t>(GetDataSize()));
-    TSQLTimeStamp ts{static_cast<int16_t>(d.Year), static_cast<uint16_t>(d.Month), static_cast<uint16_t>(d.Day),
-                     static_cast<uint16_t>(t.Hour), static_cast<uint16_t>(t.Min),  static_cast<uint16_t>(t.Sec),
+    TSQLTimeStamp ts{static_cast<int16_t>(d.Year),  static_cast<uint16_t>(d.Month), static_cast<uint16_t>(d.Day),
+                     static_cast<uint16_t>(t.Hour), static_cast<uint16_t>(t.Min),   static_cast<uint16_t>(t.Sec),
                      static_cast<uint32_t>(t.MSec)};
     std::memcpy(buf, &ts, sizeof ts);
     SetData(buf);
@@ -302,17 +305,22 @@ void TSQLTimeStampField::WriteValue(core::TDateTime value)
 
 TSQLTimeStampOffsetField::TSQLTimeStampOffsetField(TComponent* owner)
     : TSQLTimeStampField(owner, TFieldType::ftTimeStampOffset)
-{
-}
+{}
 
+// clang-format off
 // clang-format off
 DEFINE_CLASS(TDateTimeField)
     .Property(u"DisplayFormat", &TDateTimeField::DisplayFormat, &TDateTimeField::SetDisplayFormat)
 END_CLASS
-DEFINE_CLASS(TDateField) END_CLASS
-DEFINE_CLASS(TTimeField) END_CLASS
-DEFINE_CLASS(TSQLTimeStampField) END_CLASS
-DEFINE_CLASS(TSQLTimeStampOffsetField) END_CLASS
+// clang-format on
+DEFINE_CLASS(TDateField)
+END_CLASS
+DEFINE_CLASS(TTimeField)
+END_CLASS
+DEFINE_CLASS(TSQLTimeStampField)
+END_CLASS
+DEFINE_CLASS(TSQLTimeStampOffsetField)
+END_CLASS
 // clang-format on
 
 } // namespace data

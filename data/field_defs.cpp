@@ -69,7 +69,8 @@ TField* TFieldDef::CreateField(components::TComponent* owner, const std::u16stri
                     DatabaseError(msg::InvalidFieldSize);
                 TFieldDef* element = FChildDefs->Items(0);
                 for (int i = 0; i < FSize; ++i)
-                    element->CreateField(owner, core::FromUtf8(fmt::format("{}[{}]", core::ToUtf8(field->FieldName()), i)),
+                    element->CreateField(owner,
+                                         core::FromUtf8(fmt::format("{}[{}]", core::ToUtf8(field->FieldName()), i)),
                                          object, true);
             } else {
                 for (int i = 0; i < FChildDefs->Count(); ++i)
@@ -123,10 +124,8 @@ TFieldDefs::TFieldDefs(TDataSet* owner) : TOwnedCollection(owner, TFieldDef::Sta
 
 TFieldDefs::TFieldDefs(TFieldDef* parentDef)
     : TOwnedCollection(parentDef, TFieldDef::StaticClass()),
-      FDataSet(parentDef->FieldDefs() ? parentDef->FieldDefs()->DataSet() : nullptr),
-      FParentDef(parentDef)
-{
-}
+      FDataSet(parentDef->FieldDefs() ? parentDef->FieldDefs()->DataSet() : nullptr), FParentDef(parentDef)
+{}
 
 TFieldDef* TFieldDefs::Add(const std::u16string& name, TFieldType dataType, int size, bool required)
 {
@@ -173,6 +172,7 @@ void TFieldDefs::Update()
 }
 
 // clang-format off
+// clang-format off
 DEFINE_CLASS(TFieldDef)
     .Factory([](components::TObject* c) -> components::TObject* {
         return new TFieldDef(dynamic_cast<components::TCollection*>(c));
@@ -183,8 +183,10 @@ DEFINE_CLASS(TFieldDef)
     .Property(u"Precision", &TFieldDef::Precision, &TFieldDef::SetPrecision).Default(0)
     .Property(u"Size", &TFieldDef::Size, &TFieldDef::SetSize).Default(0)
 END_CLASS
+// clang-format on
 
-DEFINE_CLASS(TFieldDefs) END_CLASS
+DEFINE_CLASS(TFieldDefs)
+END_CLASS
 // clang-format on
 
 } // namespace data

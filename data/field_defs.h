@@ -22,13 +22,29 @@ public:
     const std::u16string& Name() const { return FName; }
     void SetName(const std::u16string& value);
     TFieldType DataType() const { return FDataType; }
-    void SetDataType(TFieldType value) { FDataType = value; Changed(false); }
+    void SetDataType(TFieldType value)
+    {
+        FDataType = value;
+        Changed(false);
+    }
     int Size() const { return FSize; }
-    void SetSize(int value) { FSize = value; Changed(false); }
+    void SetSize(int value)
+    {
+        FSize = value;
+        Changed(false);
+    }
     int Precision() const { return FPrecision; }
-    void SetPrecision(int value) { FPrecision = value; Changed(false); }
+    void SetPrecision(int value)
+    {
+        FPrecision = value;
+        Changed(false);
+    }
     TFieldAttributes Attributes() const { return FAttributes; }
-    void SetAttributes(TFieldAttributes value) { FAttributes = value; Changed(false); }
+    void SetAttributes(TFieldAttributes value)
+    {
+        FAttributes = value;
+        Changed(false);
+    }
     bool Required() const { return FAttributes.Contains(TFieldAttribute::faRequired); }
     void SetRequired(bool value);
     bool InternalCalcField() const { return FInternalCalcField; }

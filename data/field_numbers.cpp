@@ -422,6 +422,7 @@ TCurrencyField::TCurrencyField(TComponent* owner) : TFloatField(owner, TFieldTyp
 }
 
 // clang-format off
+// clang-format off
 DEFINE_CLASS(TLargeintField)
     .Property(u"MaxValue", &TLargeintField::MaxValue, &TLargeintField::SetMaxValue).Default(0)
     .Property(u"MinValue", &TLargeintField::MinValue, &TLargeintField::SetMinValue).Default(0)
@@ -430,9 +431,13 @@ DEFINE_CLASS(TLongWordField)
     .Property(u"MaxValue", &TLongWordField::MaxValue, &TLongWordField::SetMaxValue).Default(0)
     .Property(u"MinValue", &TLongWordField::MinValue, &TLongWordField::SetMinValue).Default(0)
 END_CLASS
-DEFINE_CLASS(TSingleField) END_CLASS
-DEFINE_CLASS(TExtendedField) END_CLASS
-DEFINE_CLASS(TCurrencyField) END_CLASS
+// clang-format on
+DEFINE_CLASS(TSingleField)
+END_CLASS
+DEFINE_CLASS(TExtendedField)
+END_CLASS
+DEFINE_CLASS(TCurrencyField)
+END_CLASS
 // clang-format on
 
 } // namespace data

@@ -70,8 +70,8 @@ void TObjectField::SetVarValue(const core::Variant& value)
     if (static_cast<int>(array->size()) > FChildren->Count())
         InvalidValueError();
     for (int i = 0; i < FChildren->Count(); ++i)
-        FChildren->Fields(i)->SetAsVariant(static_cast<size_t>(i) < array->size() ? (*array)[static_cast<size_t>(i)].Value
-                                                                                 : core::Variant{});
+        FChildren->Fields(i)->SetAsVariant(
+            static_cast<size_t>(i) < array->size() ? (*array)[static_cast<size_t>(i)].Value : core::Variant{});
 }
 
 void TObjectField::Clear()
@@ -121,13 +121,18 @@ void TArrayField::CheckTypeSize(int value)
 }
 
 // clang-format off
+// clang-format off
 DEFINE_CLASS(TObjectField)
     .Property(u"ObjectType", &TObjectField::ObjectType, &TObjectField::SetObjectType)
 END_CLASS
-DEFINE_CLASS(TADTField) END_CLASS
+// clang-format on
+DEFINE_CLASS(TADTField)
+END_CLASS
+// clang-format off
 DEFINE_CLASS(TArrayField)
     .Property(u"Size", &TArrayField::Size, &TArrayField::SetSize).Default(0)
 END_CLASS
+// clang-format on
 // clang-format on
 
 } // namespace data

@@ -146,11 +146,14 @@ void TGuidField::SetAsString(const std::u16string& value)
 }
 
 // clang-format off
+// clang-format off
 DEFINE_CLASS(TWideStringField)
     .Property(u"FixedChar", &TWideStringField::FixedChar, &TWideStringField::SetFixedChar).Default(0)
     .Property(u"Size", &TWideStringField::Size, &TWideStringField::SetSize).Default(20)
 END_CLASS
-DEFINE_CLASS(TGuidField) END_CLASS
+// clang-format on
+DEFINE_CLASS(TGuidField)
+END_CLASS
 // clang-format on
 
 } // namespace data

@@ -213,8 +213,7 @@ void TNumericField::SetTextImpl(const std::u16string& value)
 TIntegerField::TIntegerField(TComponent* owner)
     : TIntegerField(owner, TFieldType::ftInteger, std::numeric_limits<int32_t>::min(),
                     std::numeric_limits<int32_t>::max())
-{
-}
+{}
 
 TIntegerField::TIntegerField(TComponent* owner, TFieldType type, int64_t minRange, int64_t maxRange)
     : TNumericField(owner), FMinRange(minRange), FMaxRange(maxRange), FStorageType(type)
@@ -272,9 +271,24 @@ bool TIntegerField::GetValue(int32_t& value) const
     if (!GetData(buf))
         return false;
     switch (FStorageType) {
-    case TFieldType::ftSmallint: { int16_t v; std::memcpy(&v, buf, 2); value = v; break; }
-    case TFieldType::ftWord: { uint16_t v; std::memcpy(&v, buf, 2); value = v; break; }
-    case TFieldType::ftShortint: { int8_t v; std::memcpy(&v, buf, 1); value = v; break; }
+    case TFieldType::ftSmallint: {
+        int16_t v;
+        std::memcpy(&v, buf, 2);
+        value = v;
+        break;
+    }
+    case TFieldType::ftWord: {
+        uint16_t v;
+        std::memcpy(&v, buf, 2);
+        value = v;
+        break;
+    }
+    case TFieldType::ftShortint: {
+        int8_t v;
+        std::memcpy(&v, buf, 1);
+        value = v;
+        break;
+    }
     case TFieldType::ftByte: value = buf[0]; break;
     default: std::memcpy(&value, buf, 4); break;
     }
@@ -286,12 +300,27 @@ namespace {
 bool IntegerTypeRange(TFieldType type, int64_t& min, int64_t& max)
 {
     switch (type) {
-    case TFieldType::ftSmallint: min = -32768; max = 32767; return true;
-    case TFieldType::ftWord: min = 0; max = 65535; return true;
-    case TFieldType::ftShortint: min = -128; max = 127; return true;
-    case TFieldType::ftByte: min = 0; max = 255; return true;
+    case TFieldType::ftSmallint:
+        min = -32768;
+        max = 32767;
+        return true;
+    case TFieldType::ftWord:
+        min = 0;
+        max = 65535;
+        return true;
+    case TFieldType::ftShortint:
+        min = -128;
+        max = 127;
+        return true;
+    case TFieldType::ftByte:
+        min = 0;
+        max = 255;
+        return true;
     case TFieldType::ftInteger:
-    case TFieldType::ftAutoInc: min = std::numeric_limits<int32_t>::min(); max = std::numeric_limits<int32_t>::max(); return true;
+    case TFieldType::ftAutoInc:
+        min = std::numeric_limits<int32_t>::min();
+        max = std::numeric_limits<int32_t>::max();
+        return true;
     default: return false;
     }
 }
@@ -459,8 +488,7 @@ TWordField::TWordField(TComponent* owner) : TIntegerField(owner, TFieldType::ftW
 TAutoIncField::TAutoIncField(TComponent* owner)
     : TIntegerField(owner, TFieldType::ftAutoInc, std::numeric_limits<int32_t>::min(),
                     std::numeric_limits<int32_t>::max())
-{
-}
+{}
 
 // ----------------------------------------------------------------- TFloatField
 
@@ -606,7 +634,9 @@ TFieldClass DefaultFieldClass(TFieldType type)
 {
     using enum TFieldType;
     switch (type) {
-    case ftString: case ftFixedChar: case ftOraInterval: return &TStringField::StaticClass();
+    case ftString:
+    case ftFixedChar:
+    case ftOraInterval: return &TStringField::StaticClass();
     case ftSmallint: return &TSmallintField::StaticClass();
     case ftInteger: return &TIntegerField::StaticClass();
     case ftWord: return &TWordField::StaticClass();
@@ -620,14 +650,21 @@ TFieldClass DefaultFieldClass(TFieldType type)
     case ftBytes: return &TBytesField::StaticClass();
     case ftVarBytes: return &TVarBytesField::StaticClass();
     case ftAutoInc: return &TAutoIncField::StaticClass();
-    case ftBlob: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle: case ftTypedBinary: case ftOraBlob:
-        return &TBlobField::StaticClass();
-    case ftMemo: case ftOraClob: return &TMemoField::StaticClass();
+    case ftBlob:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob: return &TBlobField::StaticClass();
+    case ftMemo:
+    case ftOraClob: return &TMemoField::StaticClass();
     case ftGraphic: return &TGraphicField::StaticClass();
-    case ftWideString: case ftFixedWideChar: return &TWideStringField::StaticClass();
+    case ftWideString:
+    case ftFixedWideChar: return &TWideStringField::StaticClass();
     case ftLargeint: return &TLargeintField::StaticClass();
     case ftGuid: return &TGuidField::StaticClass();
-    case ftTimeStamp: case ftOraTimeStamp: return &TSQLTimeStampField::StaticClass();
+    case ftTimeStamp:
+    case ftOraTimeStamp: return &TSQLTimeStampField::StaticClass();
     case ftFMTBcd: return &TFMTBCDField::StaticClass();
     case ftWideMemo: return &TWideMemoField::StaticClass();
     case ftLongWord: return &TLongWordField::StaticClass();
@@ -648,6 +685,7 @@ TFieldClass DefaultFieldClass(TFieldType type)
 }
 
 // clang-format off
+// clang-format off
 DEFINE_CLASS(TStringField)
     .Property(u"EditMask", &TStringField::EditMask, &TStringField::SetEditMask)
     .Property(u"FixedChar", &TStringField::FixedChar, &TStringField::SetFixedChar).Default(0)
@@ -665,19 +703,27 @@ DEFINE_CLASS(TIntegerField)
     .Property(u"MaxValue", &TIntegerField::MaxValue, &TIntegerField::SetMaxValue).Default(0)
     .Property(u"MinValue", &TIntegerField::MinValue, &TIntegerField::SetMinValue).Default(0)
 END_CLASS
+// clang-format on
 
-DEFINE_CLASS(TSmallintField) END_CLASS
-DEFINE_CLASS(TShortintField) END_CLASS
-DEFINE_CLASS(TByteField) END_CLASS
-DEFINE_CLASS(TWordField) END_CLASS
-DEFINE_CLASS(TAutoIncField) END_CLASS
+DEFINE_CLASS(TSmallintField)
+END_CLASS
+DEFINE_CLASS(TShortintField)
+END_CLASS
+DEFINE_CLASS(TByteField)
+END_CLASS
+DEFINE_CLASS(TWordField)
+END_CLASS
+DEFINE_CLASS(TAutoIncField)
+END_CLASS
 
+// clang-format off
 DEFINE_CLASS(TFloatField)
     .Property(u"MaxValue", &TFloatField::MaxValue, &TFloatField::SetMaxValue)
     .Property(u"MinValue", &TFloatField::MinValue, &TFloatField::SetMinValue)
     .Property(u"Currency", &TFloatField::Currency, &TFloatField::SetCurrency).Default(0)
     .Property(u"Precision", &TFloatField::Precision, &TFloatField::SetPrecision).Default(15)
 END_CLASS
+// clang-format on
 // clang-format on
 
 } // namespace data

@@ -26,8 +26,8 @@ bool ParseFloat(std::u16string_view text, double& value)
     std::string s;
     for (size_t i = b; i < e; ++i) {
         const char16_t c = text[i];
-        const bool ok = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'e' || c == u'E' ||
-                        c == DecimalSeparator();
+        const bool ok =
+            (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'e' || c == u'E' || c == DecimalSeparator();
         if (!ok)
             return false;
         s.push_back(c == DecimalSeparator() ? '.' : static_cast<char>(c));

@@ -25,23 +25,23 @@ class StoredRecordAccess;
 enum class AggKind : std::uint8_t { Sum, Min, Max, Count, Avg };
 
 struct AggregateDef {
-  hDSAggregate handle = 0;
-  std::uint32_t level = 0;
-  AggKind kind = AggKind::Count;
-  std::shared_ptr<expr::ExprProgram> arg;  // none for count(*)
-  int argField = 0;                        // argument that is a plain field: its number
-  DSFLDDesc desc{};                        // type and size of the value
+    hDSAggregate handle = 0;
+    std::uint32_t level = 0;
+    AggKind kind = AggKind::Count;
+    std::shared_ptr<expr::ExprProgram> arg; // none for count(*)
+    int argField = 0;                       // argument that is a plain field: its number
+    DSFLDDesc desc{};                       // type and size of the value
 
-  // last computed value and what it was computed over
-  bool cached = false;
-  std::uint64_t stampSeen = 0;
-  const DSIndex* orderSeen = nullptr;
-  std::uint32_t orderIdSeen = 0;
-  std::uint32_t modSeen = 0;
-  std::int64_t fromSeen = 0, toSeen = -1;
-  bool blank = true;
-  EngineResult error = DBERR_NONE;
-  std::vector<std::uint8_t> value;  // desc.iFldLen bytes
+    // last computed value and what it was computed over
+    bool cached = false;
+    std::uint64_t stampSeen = 0;
+    const DSIndex* orderSeen = nullptr;
+    std::uint32_t orderIdSeen = 0;
+    std::uint32_t modSeen = 0;
+    std::int64_t fromSeen = 0, toSeen = -1;
+    bool blank = true;
+    EngineResult error = DBERR_NONE;
+    std::vector<std::uint8_t> value; // desc.iFldLen bytes
 };
 
 // Decodes and checks an aggregate expression: the root must be one of the
@@ -56,4 +56,4 @@ EngineResult MakeAggregate(const std::uint8_t* blob, std::size_t size, const exp
 void ComputeAggregate(AggregateDef& a, const TableData& data, StoredRecordAccess& access, const DSIndex& order,
                       std::int64_t from, std::int64_t to);
 
-}  // namespace engine
+} // namespace engine

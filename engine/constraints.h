@@ -30,11 +30,11 @@ class StoredRecordAccess;
 constexpr std::size_t kConstraintMessageMax = 127;
 
 struct ConstraintEntry {
-  bool fieldLevel = false;  // from "QORDOMAIN_*"
-  bool requiredFlag = false;
-  std::string message;      // up to its terminator; cut when handed out
-  std::vector<std::uint8_t> blob;
-  std::shared_ptr<expr::ExprProgram> program;
+    bool fieldLevel = false; // from "QORDOMAIN_*"
+    bool requiredFlag = false;
+    std::string message; // up to its terminator; cut when handed out
+    std::vector<std::uint8_t> blob;
+    std::shared_ptr<expr::ExprProgram> program;
 };
 
 // Splits one entry (the attribute's bytes without their length prefix).
@@ -42,28 +42,28 @@ struct ConstraintEntry {
 EngineResult ParseConstraintEntry(const std::uint8_t* p, std::size_t size, ConstraintEntry& out);
 
 class ConstraintSet {
- public:
-  // Reads the constraint attributes of a table and compiles them, unless they
-  // are the ones already read.
-  EngineResult Refresh(const std::vector<OptParam>& params, const TableData& data);
-  bool Empty() const { return entries_.empty(); }
-  // True when a field constraint reads the field.
-  bool HasFieldConstraint(std::uint32_t fieldNo) const;
-  // Fields read alone by a constraint whose flag byte is set.
-  std::vector<int> RequiredFields() const;
+public:
+    // Reads the constraint attributes of a table and compiles them, unless they
+    // are the ones already read.
+    EngineResult Refresh(const std::vector<OptParam>& params, const TableData& data);
+    bool Empty() const { return entries_.empty(); }
+    // True when a field constraint reads the field.
+    bool HasFieldConstraint(std::uint32_t fieldNo) const;
+    // Fields read alone by a constraint whose flag byte is set.
+    std::vector<int> RequiredFields() const;
 
-  // Evaluates the record constraints (fieldNo 0) or the field constraints
-  // that read `fieldNo` on a record in the table's layout, in the order they
-  // came. The first false one gives DBERR_CONSTRAINTFAILED and its message
-  // (empty when it has none). An unknown result (a blank operand) passes.
-  EngineResult Check(std::uint32_t fieldNo, const std::uint8_t* rec, StoredRecordAccess& access,
-                     std::string& message);
+    // Evaluates the record constraints (fieldNo 0) or the field constraints
+    // that read `fieldNo` on a record in the table's layout, in the order they
+    // came. The first false one gives DBERR_CONSTRAINTFAILED and its message
+    // (empty when it has none). An unknown result (a blank operand) passes.
+    EngineResult Check(std::uint32_t fieldNo, const std::uint8_t* rec, StoredRecordAccess& access,
+                       std::string& message);
 
- private:
-  std::vector<std::uint8_t> key_;  // what the entries were read from
-  bool read_ = false;
-  EngineResult built_ = DBERR_NONE;
-  std::vector<ConstraintEntry> entries_;
+private:
+    std::vector<std::uint8_t> key_; // what the entries were read from
+    bool read_ = false;
+    EngineResult built_ = DBERR_NONE;
+    std::vector<ConstraintEntry> entries_;
 };
 
-}  // namespace engine
+} // namespace engine

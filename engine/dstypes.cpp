@@ -3,8 +3,9 @@
 
 namespace engine {
 
-const char* DBErrorMessage(EngineResult code) noexcept {
-  switch (code) {
+const char* DBErrorMessage(EngineResult code) noexcept
+{
+    switch (code) {
     case DBERR_NONE: return "Successful completion.";
     case DBERR_BOF: return "At beginning of table.";
     case DBERR_EOF: return "At end of table.";
@@ -51,11 +52,12 @@ const char* DBErrorMessage(EngineResult code) noexcept {
     case DBERR_FIELDTYPENOTSUPPORTEDXML: return "Fieldtype not supported for XML.";
     case DBERR_DELAYEDFETCHNOTSUPPORTEDXML: return "Delayed fetching not supported for XML.";
     default: return nullptr;
-  }
+    }
 }
 
-const char* FieldTypeName(std::int32_t type) noexcept {
-  switch (type) {
+const char* FieldTypeName(std::int32_t type) noexcept
+{
+    switch (type) {
     case fldUNKNOWN: return "fldUNKNOWN";
     case fldZSTRING: return "fldZSTRING";
     case fldDATE: return "fldDATE";
@@ -89,7 +91,7 @@ const char* FieldTypeName(std::int32_t type) noexcept {
     case fldDATETIMEOFFSET: return "fldDATETIMEOFFSET";
     case fldUNICODE: return "fldUNICODE";
     default: return nullptr;
-  }
+    }
 }
 
-}  // namespace engine
+} // namespace engine

@@ -21,8 +21,8 @@ using DSBookmark = std::uint8_t*;    // caller-owned bookmark (iBookMarkSize byt
 // ---------------------------------------------------------------------------
 // Result codes
 
-constexpr EngineResult ERRBASE_INVALIDREQ = 9984;  // category 0x27
-constexpr EngineResult ERRBASE_ALC = 16384;        // category 0x40
+constexpr EngineResult ERRBASE_INVALIDREQ = 9984; // category 0x27
+constexpr EngineResult ERRBASE_ALC = 16384;       // category 0x40
 
 constexpr EngineResult DBERR_NONE = 0;
 constexpr EngineResult DBERR_BOF = 8705;
@@ -114,8 +114,8 @@ constexpr std::int32_t MAXLOGFLDTYPES = 27;
 constexpr std::int32_t fldINT8 = 28;
 constexpr std::int32_t fldUINT8 = 29;
 constexpr std::int32_t fldDATETIMEOFFSET = 36;
-constexpr std::int32_t fldBOOL8 = 0x1003;   // 1-byte boolean column (storage 2)
-constexpr std::int32_t fldBOOL32 = 0x1004;  // 4-byte boolean column (storage 4)
+constexpr std::int32_t fldBOOL8 = 0x1003;  // 1-byte boolean column (storage 2)
+constexpr std::int32_t fldBOOL32 = 0x1004; // 4-byte boolean column (storage 4)
 constexpr std::int32_t fldUNICODE = 0x1007;
 
 // Name of a field type code ("fldINT32"), nullptr when the code has no name.
@@ -156,7 +156,7 @@ constexpr std::uint8_t dsRecNew = 4;
 constexpr std::uint8_t dsRecModified = 8;
 constexpr std::uint8_t dsUnused = 32;
 constexpr std::uint8_t dsDetUpd = 64;
-constexpr std::uint8_t dsIsNotVisible = dsRecOrg | dsRecDeleted | dsUnused;  // 35
+constexpr std::uint8_t dsIsNotVisible = dsRecOrg | dsRecDeleted | dsUnused; // 35
 constexpr std::uint8_t dsIsVisible = static_cast<std::uint8_t>(~dsIsNotVisible);
 
 // Field attributes (iFldAttr)
@@ -174,12 +174,8 @@ constexpr std::uint8_t BLANK_NOTCHANGED = 2;
 enum DBSearchCond : std::int32_t { keySEARCHEQ = 0, keySEARCHGT = 1, keySEARCHGEQ = 2 };
 
 // Group and aggregate states
-enum GROUPSTATE : std::int32_t {
-  grSTATEMIDDLE = 0, grSTATEFIRST = 1, grSTATELAST = 2, grSTATEFIRSTLAST = 3
-};
-enum AGGSTATE : std::int32_t {
-  aggSTATEUNDEF = 0, aggSTATEOK = 1, aggSTATEBLANK = 2, aggSTATEERROR = 3
-};
+enum GROUPSTATE : std::int32_t { grSTATEMIDDLE = 0, grSTATEFIRST = 1, grSTATELAST = 2, grSTATEFIRSTLAST = 3 };
+enum AGGSTATE : std::int32_t { aggSTATEUNDEF = 0, aggSTATEOK = 1, aggSTATEBLANK = 2, aggSTATEERROR = 3 };
 
 // Master-detail semantics and packet flags
 constexpr std::int32_t mdCASCADEDEL = 4;
@@ -224,53 +220,53 @@ constexpr std::int32_t PACKETVERSION_3 = 3;
 constexpr std::uint32_t dsDELAYEDBIT = 0x80000000u;
 
 constexpr int MAXKEYFIELDS = 16;
-constexpr int DSNAMELEN = 32;        // field and index names incl. terminator
-constexpr int DSTABLENAMELEN = 261;  // table name incl. terminator
+constexpr int DSNAMELEN = 32;       // field and index names incl. terminator
+constexpr int DSTABLENAMELEN = 261; // table name incl. terminator
 constexpr int DSBOOKMARKSIZE = 20;
 
 // ---------------------------------------------------------------------------
 // Table properties (IDSBase GetProp/SetProp)
 
 enum DSProp : std::int32_t {
-  dspropLOGCHANGES = 0,
-  dspropREADONLY = 1,
-  dspropNOOFCHANGES = 2,
-  dspropCONSTRAINTS_DISABLED = 3,
-  dspropDSISPARTIAL = 4,
-  dspropRECORDSINDS = 5,
-  dspropAUTOINC_DISABLED = 6,
-  dspropISDELTA = 7,
-  dspropDONTINCLMETADATA = 8,
-  dspropINCLBLOBSINDELTA = 9,
-  dspropGETSAVEPOINT = 10,
-  dspropCOMPRESSARRAYS = 11,
-  dspropMD_SEMANTICS = 12,
-  dspropFIELD_FULLNAME = 13,
-  dspropFIELDID_FORNAME = 14,
-  dspropFIELDID_FORPARENT = 15,
-  dspropCHANGEINDEX_VIEW = 16,
-  dspropGETUNIQUEINDEX = 17,
-  dspropREMOTE_UPDATEMODE = 18,
-  dspropXML_STREAMMODE = 19,
-  dspropDISABLEDELETES = 20,
-  dspropDISABLEINSERTS = 21,
-  dspropDISABLEEDITS = 22,
-  dspropDISABLESTRINGTRIM = 23,
-  dspropDATAHASCHANGED = 24,
-  dspropUTF8METADATA = 25,
-  dspropUTF8ERRORMSG = 26,
-  dspropANSICODEPAGE = 27,
-  dspropUPDATESPENDING = 28,
+    dspropLOGCHANGES = 0,
+    dspropREADONLY = 1,
+    dspropNOOFCHANGES = 2,
+    dspropCONSTRAINTS_DISABLED = 3,
+    dspropDSISPARTIAL = 4,
+    dspropRECORDSINDS = 5,
+    dspropAUTOINC_DISABLED = 6,
+    dspropISDELTA = 7,
+    dspropDONTINCLMETADATA = 8,
+    dspropINCLBLOBSINDELTA = 9,
+    dspropGETSAVEPOINT = 10,
+    dspropCOMPRESSARRAYS = 11,
+    dspropMD_SEMANTICS = 12,
+    dspropFIELD_FULLNAME = 13,
+    dspropFIELDID_FORNAME = 14,
+    dspropFIELDID_FORPARENT = 15,
+    dspropCHANGEINDEX_VIEW = 16,
+    dspropGETUNIQUEINDEX = 17,
+    dspropREMOTE_UPDATEMODE = 18,
+    dspropXML_STREAMMODE = 19,
+    dspropDISABLEDELETES = 20,
+    dspropDISABLEINSERTS = 21,
+    dspropDISABLEEDITS = 22,
+    dspropDISABLESTRINGTRIM = 23,
+    dspropDATAHASCHANGED = 24,
+    dspropUTF8METADATA = 25,
+    dspropUTF8ERRORMSG = 26,
+    dspropANSICODEPAGE = 27,
+    dspropUPDATESPENDING = 28,
 };
 
 // Cursor properties (IDSCursor GetProp/SetProp)
 enum CURProp : std::int32_t {
-  curpropCONSTRAINT_ERROR_MESSAGE = 0,
-  curpropDSBASE = 1,
-  curpropSETCRACK = 2,
-  curpropGETORG_RECBUF = 3,
-  curpropFLDWRITABLE = 4,   // set: make the given field writable in this cursor
-  curpropFLDREADONLY = 5,   // set: make the given field read-only in this cursor
+    curpropCONSTRAINT_ERROR_MESSAGE = 0,
+    curpropDSBASE = 1,
+    curpropSETCRACK = 2,
+    curpropGETORG_RECBUF = 3,
+    curpropFLDWRITABLE = 4, // set: make the given field writable in this cursor
+    curpropFLDREADONLY = 5, // set: make the given field read-only in this cursor
 };
 
 // ---------------------------------------------------------------------------
@@ -279,64 +275,64 @@ enum CURProp : std::int32_t {
 #pragma pack(push, 1)
 
 struct DSProps {
-  char szName[DSTABLENAMELEN];
-  std::int32_t iFields;
-  std::int32_t iRecBufSize;
-  std::int32_t iBookMarkSize;
-  DSBool bReadOnly;
-  std::int32_t iIndexes;
-  std::int32_t iOptParams;
-  DSBool bDelta;
-  std::int32_t iLCID;
-  std::int32_t iUnused[8];
+    char szName[DSTABLENAMELEN];
+    std::int32_t iFields;
+    std::int32_t iRecBufSize;
+    std::int32_t iBookMarkSize;
+    DSBool bReadOnly;
+    std::int32_t iIndexes;
+    std::int32_t iOptParams;
+    DSBool bDelta;
+    std::int32_t iLCID;
+    std::int32_t iUnused[8];
 };
 
 struct DSFLDDesc {
-  char szName[DSNAMELEN];
-  std::int32_t iFldType;
-  std::int32_t iFldSubType;
-  std::int32_t iUnits1;
-  std::int32_t iUnits2;
-  std::int32_t iFldLen;
-  std::int32_t iFldOffsInRec;
-  std::int32_t iNullOffsInRec;
-  std::uint16_t iFieldID;
-  std::uint16_t iFieldIDParent;
-  DSBool bCalculated;
-  std::int32_t iFldAttr;
-  std::int32_t iOptParameters;
+    char szName[DSNAMELEN];
+    std::int32_t iFldType;
+    std::int32_t iFldSubType;
+    std::int32_t iUnits1;
+    std::int32_t iUnits2;
+    std::int32_t iFldLen;
+    std::int32_t iFldOffsInRec;
+    std::int32_t iNullOffsInRec;
+    std::uint16_t iFieldID;
+    std::uint16_t iFieldIDParent;
+    DSBool bCalculated;
+    std::int32_t iFldAttr;
+    std::int32_t iOptParameters;
 };
 
 struct DSIDXDesc {
-  char szName[DSNAMELEN];
-  std::int32_t iFields;
-  std::int32_t iKeyFields[MAXKEYFIELDS];
-  std::int32_t iKeyLen;
-  DSBool bUnique;
-  DSBool bDescending[MAXKEYFIELDS];
-  DSBool bCaseInsensitive[MAXKEYFIELDS];
+    char szName[DSNAMELEN];
+    std::int32_t iFields;
+    std::int32_t iKeyFields[MAXKEYFIELDS];
+    std::int32_t iKeyLen;
+    DSBool bUnique;
+    DSBool bDescending[MAXKEYFIELDS];
+    DSBool bCaseInsensitive[MAXKEYFIELDS];
 };
 
 struct TDSDataPacketFldDesc {
-  char szFieldName[DSNAMELEN];
-  std::int32_t iFieldType;    // packet type code
-  std::uint16_t iAttributes;  // field attributes
+    char szFieldName[DSNAMELEN];
+    std::int32_t iFieldType;   // packet type code
+    std::uint16_t iAttributes; // field attributes
 };
 
 struct DSBOOKMRK {
-  std::int32_t iPos;
-  std::int32_t iState;
-  std::int32_t iRecNo;
-  std::int32_t iSeqNo;
-  std::int32_t iOrderID;
+    std::int32_t iPos;
+    std::int32_t iState;
+    std::int32_t iRecNo;
+    std::int32_t iSeqNo;
+    std::int32_t iOrderID;
 };
 
 // Aggregate value: count, state, then the value (at most 34 bytes: the
 // largest fixed-size value, a BCD image).
 struct AGGVALUE {
-  std::int32_t iCnt;
-  std::int32_t eAggState;
-  std::uint8_t value[34];
+    std::int32_t iCnt;
+    std::int32_t eAggState;
+    std::uint8_t value[34];
 };
 
 #pragma pack(pop)
@@ -350,18 +346,15 @@ static_assert(sizeof(DSFLDDesc) == 32 + 4 * 7 + 2 * 2 + 4 * 3);
 using pfCHANGECallBack = void (*)(DSClientData client);
 using pfDSFilter = DSBool (*)(DSClientData client, const std::uint8_t* recBuf);
 using pfDSCalcField = EngineResult (*)(DSClientData client, std::uint8_t* recBuf);
-using pfDSReconcile = std::int32_t (*)(DSClientData client, std::int32_t updateResult,
-                                       std::uint8_t updateKind, std::int32_t response,
-                                       std::int32_t errorCode, const char* errorMessage,
-                                       const char* errorContext, const std::uint8_t* updRec,
-                                       const std::uint8_t* orgRec, const std::uint8_t* confRec);
-using pfDSReconcile_MD = std::int32_t (*)(DSClientData client, std::int32_t updateResult,
-                                          std::uint8_t updateKind, std::int32_t response,
-                                          std::int32_t errorCode, const char* errorMessage,
+using pfDSReconcile = std::int32_t (*)(DSClientData client, std::int32_t updateResult, std::uint8_t updateKind,
+                                       std::int32_t response, std::int32_t errorCode, const char* errorMessage,
+                                       const char* errorContext, const std::uint8_t* updRec, const std::uint8_t* orgRec,
+                                       const std::uint8_t* confRec);
+using pfDSReconcile_MD = std::int32_t (*)(DSClientData client, std::int32_t updateResult, std::uint8_t updateKind,
+                                          std::int32_t response, std::int32_t errorCode, const char* errorMessage,
                                           const char* errorContext, const std::uint8_t* updRec,
-                                          const std::uint8_t* orgRec,
-                                          const std::uint8_t* confRec, std::int32_t level,
+                                          const std::uint8_t* orgRec, const std::uint8_t* confRec, std::int32_t level,
                                           const std::int32_t* fieldPath);
 using pfFLDComp = std::int32_t (*)(DSClientData client, const void* value1, const void* value2);
 
-}  // namespace engine
+} // namespace engine

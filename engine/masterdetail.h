@@ -26,4 +26,4 @@ void CopyLinkValues(const std::vector<DSFLDDesc>& masterFields, const std::vecto
 std::string LinkValueKey(const std::vector<DSFLDDesc>& fields, const std::vector<std::uint32_t>& which,
                          const std::uint8_t* rec);
 
-}  // namespace engine
+} // namespace engine

@@ -16,17 +16,21 @@ std::atomic<std::int64_t> g_live{0};
 void CountObject(int delta) noexcept { g_live += delta; }
 std::uint32_t LiveObjectCount() noexcept { return static_cast<std::uint32_t>(g_live.load()); }
 
-EngineResult FillErrorString(EngineResult code, char* buffer, bool /*utf8*/) noexcept {
-  if (!buffer) return DBERR_NONE;
-  buffer[0] = 0;
-  const char* text = DBErrorMessage(code);
-  if (!text) return DBERR_OBJNOTFOUND;
-  // The texts are ASCII, so the UTF-8 form is the same bytes.
-  std::size_t n = std::strlen(text);
-  if (n > static_cast<std::size_t>(DBERR_MSG_MAX)) n = DBERR_MSG_MAX;
-  std::memcpy(buffer, text, n);
-  buffer[n] = 0;
-  return DBERR_NONE;
+EngineResult FillErrorString(EngineResult code, char* buffer, bool /*utf8*/) noexcept
+{
+    if (!buffer)
+        return DBERR_NONE;
+    buffer[0] = 0;
+    const char* text = DBErrorMessage(code);
+    if (!text)
+        return DBERR_OBJNOTFOUND;
+    // The texts are ASCII, so the UTF-8 form is the same bytes.
+    std::size_t n = std::strlen(text);
+    if (n > static_cast<std::size_t>(DBERR_MSG_MAX))
+        n = DBERR_MSG_MAX;
+    std::memcpy(buffer, text, n);
+    buffer[n] = 0;
+    return DBERR_NONE;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -8,8 +8,8 @@
 namespace engine::xmlv {
 
 struct KnownAttr {
-  const char* name;
-  const char* type;  // nullptr: written by its own type, read back as "string"
+    const char* name;
+    const char* type; // nullptr: written by its own type, read back as "string"
 };
 
 // The attribute written as an XML attribute under this exact name, or
@@ -17,4 +17,4 @@ struct KnownAttr {
 // to case, and "MD_FIELDLINKS" is known too.
 const KnownAttr* FindKnownAttr(std::string_view name, bool ignoreCase);
 
-}  // namespace engine::xmlv
+} // namespace engine::xmlv

@@ -28,4 +28,4 @@ EngineResult XmlToPacket(const std::uint8_t* xml, std::size_t size, std::int32_t
 // Largest XML document the reader takes, and the deepest nesting of tables.
 constexpr std::size_t kMaxXmlDocument = std::size_t{1} << 30;
 
-}  // namespace engine
+} // namespace engine

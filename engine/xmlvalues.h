@@ -15,15 +15,15 @@ namespace engine::xmlv {
 
 // Single-byte code page tables (byte -> UTF-16 and back, -1 = not in the page).
 struct CodePageMap {
-  std::int32_t codePage = 0;
-  char16_t toU[256] = {};
-  std::vector<std::int16_t> fromU;  // 65,536 entries
-  static std::shared_ptr<const CodePageMap> Get(std::int32_t codePage);
+    std::int32_t codePage = 0;
+    char16_t toU[256] = {};
+    std::vector<std::int16_t> fromU; // 65,536 entries
+    static std::shared_ptr<const CodePageMap> Get(std::int32_t codePage);
 };
 
 struct TextCtx {
-  const CodePageMap* cp = nullptr;
-  bool utf8 = false;  // the document is UTF-8 (else 8-bit in cp)
+    const CodePageMap* cp = nullptr;
+    bool utf8 = false; // the document is UTF-8 (else 8-bit in cp)
 };
 
 // Attribute text of 8-bit code-page text and of UTF-16LE text, escaped.
@@ -77,4 +77,4 @@ EngineResult ParseValue(std::string_view raw, std::uint32_t type, std::int32_t p
 // non-ASCII byte and goes on with those, digits, "." and "-".
 bool IsXmlName(std::string_view s);
 
-}  // namespace engine::xmlv
+} // namespace engine::xmlv

@@ -47,8 +47,7 @@ class TFuzzComponent : public TComponent {
 public:
     explicit TFuzzComponent(TComponent* owner)
         : TComponent(owner), FItems(std::make_unique<TOwnedCollection>(this, TFuzzItem::StaticClass()))
-    {
-    }
+    {}
     void ReadState(TReader& reader) override { reader.ReadData(this); }
     TComponent* GetParentComponent() const override { return FParentComp; }
     void SetParentComponent(TComponent* p) override { FParentComp = p; }
@@ -78,7 +77,8 @@ protected:
                 s.ReadBuffer(Data.data(), Data.size());
             },
             nullptr, false);
-        filer.DefineProperty(u"Left", [this](TReader& r) { SetDesignInfo(r.ReadInteger()); }, nullptr, false);
+        filer.DefineProperty(
+            u"Left", [this](TReader& r) { SetDesignInfo(r.ReadInteger()); }, nullptr, false);
     }
 
 private:
@@ -87,6 +87,7 @@ private:
     std::unique_ptr<TCollection> FItems;
 };
 
+// clang-format off
 DEFINE_CLASS(TFuzzSub)
     .Property(u"Value", &TFuzzSub::Value, &TFuzzSub::Value)
     .Property(u"Text", &TFuzzSub::Text, &TFuzzSub::Text)
@@ -113,6 +114,7 @@ DEFINE_CLASS(TFuzzComponent)
     .Property(u"Items", &TFuzzComponent::Items, nullptr)
     .Method(u"Handler", &TFuzzComponent::Handler)
 END_CLASS
+// clang-format on
 
 } // namespace
 
@@ -134,8 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TBinaryReader r2(again);
         if (RawTreeToBytes(ReadRawTree(r2)) != bytes)
             std::abort();
-    } catch (const core::Exception&) {
-    }
+    } catch (const core::Exception&) {}
 
     // Live components, with and without the error hook.
     for (bool skipErrors : {false, true}) {
@@ -146,8 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (skipErrors)
                 reader.OnError = [](const std::u16string&) { return true; };
             reader.ReadRootComponent(&root);
-        } catch (const core::Exception&) {
-        }
+        } catch (const core::Exception&) {}
     }
     RemoveFixupReferences(nullptr, u"");
     return 0;

@@ -123,7 +123,7 @@ controls::TFont* TColumnTitle::Font() const
 void TColumnTitle::SetFont(controls::TFont* value)
 {
     if (value)
-        FFont->Assign(value);  // the change handler marks it assigned
+        FFont->Assign(value); // the change handler marks it assigned
 }
 
 void TColumnTitle::RestoreDefaults()
@@ -131,9 +131,9 @@ void TColumnTitle::RestoreDefaults()
     if (!FColumn)
         return;
     const bool hadFont = FColumn->FAssignedValues.Contains(TColumnValue::cvTitleFont);
-    FColumn->FAssignedValues = FColumn->FAssignedValues -
-                               TColumnValues{TColumnValue::cvTitleColor, TColumnValue::cvTitleCaption,
-                                             TColumnValue::cvTitleAlignment, TColumnValue::cvTitleFont};
+    FColumn->FAssignedValues =
+        FColumn->FAssignedValues - TColumnValues{TColumnValue::cvTitleColor, TColumnValue::cvTitleCaption,
+                                                 TColumnValue::cvTitleAlignment, TColumnValue::cvTitleFont};
     FCaption.clear();
     Font();
     FColumn->Changed(hadFont);
@@ -175,6 +175,7 @@ bool TColumnTitle::IsFontStored() const
     return FColumn && FColumn->FAssignedValues.Contains(TColumnValue::cvTitleFont);
 }
 
+// clang-format off
 DEFINE_CLASS(TColumnTitle)
     .Property(u"Alignment", &TColumnTitle::Alignment, &TColumnTitle::SetAlignment)
         .Stored(&TColumnTitle::IsAlignmentStored)
@@ -183,6 +184,7 @@ DEFINE_CLASS(TColumnTitle)
         .Idents(ColorIdents).Stored(&TColumnTitle::IsColorStored)
     .Property(u"Font", &TColumnTitle::Font, &TColumnTitle::SetFont).Stored(&TColumnTitle::IsFontStored)
 END_CLASS
+// clang-format on
 
 // ---- TColumn ---------------------------------------------------------------------------------
 
@@ -523,6 +525,7 @@ bool TColumn::IsReadOnlyStored() const
     return FAssignedValues.Contains(TColumnValue::cvReadOnly) && FReadOnly != DefaultReadOnly();
 }
 
+// clang-format off
 DEFINE_CLASS(TColumn)
     .Factory([](TObject* owner) -> TObject* { return new TColumn(dynamic_cast<TCollection*>(owner)); })
     .Property(u"Alignment", &TColumn::Alignment, &TColumn::SetAlignment).Stored(&TColumn::IsAlignmentStored)
@@ -538,13 +541,11 @@ DEFINE_CLASS(TColumn)
     .Property(u"Width", &TColumn::Width, &TColumn::SetWidth).Stored(&TColumn::IsWidthStored)
     .Property(u"Visible", &TColumn::Visible, &TColumn::SetVisible).Stored(true)
 END_CLASS
+// clang-format on
 
 // ---- TDBGridColumns ------------------------------------------------------------------------
 
-TDBGridColumns::TDBGridColumns(TCustomDBGrid* grid, const ClassInfo& itemClass)
-    : TCollection(itemClass), FGrid(grid)
-{
-}
+TDBGridColumns::TDBGridColumns(TCustomDBGrid* grid, const ClassInfo& itemClass) : TCollection(itemClass), FGrid(grid) {}
 
 TPersistent* TDBGridColumns::GetOwner() const { return FGrid; }
 
@@ -667,8 +668,10 @@ void TColumnsWrapper::SetColumns(TDBGridColumns* value)
         FColumns->Assign(value);
 }
 
+// clang-format off
 DEFINE_CLASS(TColumnsWrapper)
     .Property(u"Columns", &TColumnsWrapper::Columns, &TColumnsWrapper::SetColumns)
 END_CLASS
+// clang-format on
 
 } // namespace grids

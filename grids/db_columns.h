@@ -25,8 +25,17 @@ class TCustomDBGrid;
 class TColumn;
 
 enum class TColumnValue {
-    cvColor, cvWidth, cvFont, cvAlignment, cvReadOnly, cvTitleColor, cvTitleCaption, cvTitleAlignment,
-    cvTitleFont, cvImeMode, cvImeName
+    cvColor,
+    cvWidth,
+    cvFont,
+    cvAlignment,
+    cvReadOnly,
+    cvTitleColor,
+    cvTitleCaption,
+    cvTitleAlignment,
+    cvTitleFont,
+    cvImeMode,
+    cvImeName
 };
 using TColumnValues = components::TSet<TColumnValue>;
 enum class TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
@@ -186,7 +195,11 @@ public:
     TDBGridColumns* Columns() const { return FColumns; }
     void SetColumns(TDBGridColumns* value);
     // Borrows a collection for writing (not owned).
-    void Borrow(TDBGridColumns* value) { FColumns = value; FOwned = false; }
+    void Borrow(TDBGridColumns* value)
+    {
+        FColumns = value;
+        FOwned = false;
+    }
 
 private:
     TDBGridColumns* FColumns = nullptr;
@@ -196,6 +209,5 @@ private:
 } // namespace grids
 
 DECLARE_ENUM_NAMES(grids::TColumnValue, u"cvColor", u"cvWidth", u"cvFont", u"cvAlignment", u"cvReadOnly",
-                   u"cvTitleColor", u"cvTitleCaption", u"cvTitleAlignment", u"cvTitleFont", u"cvImeMode",
-                   u"cvImeName");
+                   u"cvTitleColor", u"cvTitleCaption", u"cvTitleAlignment", u"cvTitleFont", u"cvImeMode", u"cvImeName");
 DECLARE_ENUM_NAMES(grids::TColumnButtonStyle, u"cbsAuto", u"cbsEllipsis", u"cbsNone");

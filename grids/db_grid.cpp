@@ -40,8 +40,7 @@ TGridOptions GridOptionsFor(TDBGridOptions o)
 
 // ---- construction ----------------------------------------------------------------------------
 
-TCustomDBGrid::TCustomDBGrid(TComponent* owner)
-    : TCustomGrid(owner), FTitleFont(std::make_unique<controls::TFont>())
+TCustomDBGrid::TCustomDBGrid(TComponent* owner) : TCustomGrid(owner), FTitleFont(std::make_unique<controls::TFont>())
 {
     // The data grid paints every cell itself.
     TCustomGrid::SetDefaultDrawing(false);
@@ -745,7 +744,9 @@ bool TBookmarkList::Find(const data::TBookmark& item, int& index) const
     while (lo <= hi) {
         const int mid = (lo + hi) / 2;
         const int c = ds ? ds->CompareBookmarks(FList[static_cast<size_t>(mid)], item)
-                         : (FList[static_cast<size_t>(mid)] < item ? -1 : FList[static_cast<size_t>(mid)] == item ? 0 : 1);
+                         : (FList[static_cast<size_t>(mid)] < item    ? -1
+                            : FList[static_cast<size_t>(mid)] == item ? 0
+                                                                      : 1);
         if (c == 0) {
             index = mid;
             return true;

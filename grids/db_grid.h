@@ -23,16 +23,28 @@ inline constexpr const char* SDeleteMultipleRecordsQuestion = "Delete all select
 inline constexpr const char* SDataSetUnidirectional = "Operation not allowed on a unidirectional dataset";
 
 enum class TDBGridOption {
-    dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
-    dgRowSelect, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgMultiSelect, dgTitleClick,
+    dgEditing,
+    dgAlwaysShowEditor,
+    dgTitles,
+    dgIndicator,
+    dgColumnResize,
+    dgColLines,
+    dgRowLines,
+    dgTabs,
+    dgRowSelect,
+    dgAlwaysShowSelection,
+    dgConfirmDelete,
+    dgCancelOnExit,
+    dgMultiSelect,
+    dgTitleClick,
     dgTitleHotTrack
 };
 using enum TDBGridOption;
 using TDBGridOptions = components::TSet<TDBGridOption>;
 
-inline constexpr TDBGridOptions DefaultDBGridOptions{dgEditing,       dgTitles,    dgIndicator, dgColumnResize,
-                                                     dgColLines,      dgRowLines,  dgTabs,      dgConfirmDelete,
-                                                     dgCancelOnExit,  dgTitleClick, dgTitleHotTrack};
+inline constexpr TDBGridOptions DefaultDBGridOptions{dgEditing,      dgTitles,     dgIndicator,    dgColumnResize,
+                                                     dgColLines,     dgRowLines,   dgTabs,         dgConfirmDelete,
+                                                     dgCancelOnExit, dgTitleClick, dgTitleHotTrack};
 
 // The grid options an option set turns on.
 TGridOptions GridOptionsFor(TDBGridOptions options);
@@ -248,8 +260,8 @@ private:
     bool AcquireFocus();
     void DrawIndicator(platform::DeviceContext& dc, const platform::TRect& rect, int32_t dataRow, int frameOffset);
     void DrawTitleCell(platform::DeviceContext& dc, platform::TRect rect, TColumn* column, TGridDrawState& state);
-    void WriteText(platform::DeviceContext& dc, const platform::TRect& rect, int dx, int dy,
-                   const std::u16string& text, data::TAlignment alignment);
+    void WriteText(platform::DeviceContext& dc, const platform::TRect& rect, int dx, int dy, const std::u16string& text,
+                   data::TAlignment alignment);
     bool InsertPendingUntouched() const;
     void CheckUniDirectional(data::TDataSource* source) const;
 
@@ -293,6 +305,5 @@ void RegisterIndicatorResources();
 } // namespace grids
 
 DECLARE_ENUM_NAMES(grids::TDBGridOption, u"dgEditing", u"dgAlwaysShowEditor", u"dgTitles", u"dgIndicator",
-                   u"dgColumnResize", u"dgColLines", u"dgRowLines", u"dgTabs", u"dgRowSelect",
-                   u"dgAlwaysShowSelection", u"dgConfirmDelete", u"dgCancelOnExit", u"dgMultiSelect",
-                   u"dgTitleClick", u"dgTitleHotTrack");
+                   u"dgColumnResize", u"dgColLines", u"dgRowLines", u"dgTabs", u"dgRowSelect", u"dgAlwaysShowSelection",
+                   u"dgConfirmDelete", u"dgCancelOnExit", u"dgMultiSelect", u"dgTitleClick", u"dgTitleHotTrack");

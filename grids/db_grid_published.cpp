@@ -10,6 +10,7 @@ using namespace components;
 DEFINE_CLASS(TCustomDBGrid)
 END_CLASS
 
+// clang-format off
 DEFINE_CLASS(TDBGrid)
     .Property(u"Color", &TDBGrid::Color, &TDBGrid::SetColor).Idents(ColorIdents).Default(static_cast<int64_t>(core::clWindow))
     .Property(u"Columns", &TDBGrid::Columns, &TDBGrid::SetColumns)
@@ -43,6 +44,7 @@ DEFINE_CLASS(TDBGrid)
     .Property(u"OnKeyUp", &TDBGrid::OnKeyUp, &TDBGrid::OnKeyUp)
     .Property(u"OnTitleClick", &TDBGrid::OnTitleClick, &TDBGrid::OnTitleClick)
 END_CLASS
+// clang-format on
 
 void RegisterGridClasses()
 {

@@ -112,8 +112,7 @@ void RegisterIndicatorResources()
         }
         for (size_t i = 0; i < 5; ++i) {
             platform::RegisterResource(platform::ResourceType::Png, names[i], images[i]);
-            platform::RegisterResource(platform::ResourceType::Png, std::u16string(names[i]) + u"_20X",
-                                       images[i + 5]);
+            platform::RegisterResource(platform::ResourceType::Png, std::u16string(names[i]) + u"_20X", images[i + 5]);
         }
     });
 }

@@ -14,7 +14,8 @@ namespace grids {
 class TGridAxis {
 public:
     TGridAxis(int32_t count, int32_t fixed, int32_t defaultExtent)
-        : FCount(count), FFixed(fixed), FDefault(defaultExtent) {}
+        : FCount(count), FFixed(fixed), FDefault(defaultExtent)
+    {}
 
     int32_t Count() const noexcept { return FCount; }
     int32_t Fixed() const noexcept { return FFixed; }

@@ -190,9 +190,7 @@ void TCustomGrid::WndProc(TMessage& m)
         m.Result = (d.Arrows ? DLGC_WANTARROWS : 0) | (d.Tab ? DLGC_WANTTAB : 0) | (d.Chars ? DLGC_WANTCHARS : 0);
         return;
     }
-    case CM_WANTSPECIALKEY:
-        m.Result = (m.WParam == VK_RETURN && Options().Contains(goEditing)) ? 1 : 0;
-        return;
+    case CM_WANTSPECIALKEY: m.Result = (m.WParam == VK_RETURN && Options().Contains(goEditing)) ? 1 : 0; return;
     case WM_CHAR:
         // A character that opens the editor becomes the editor's first
         // keystroke (ShowEditorChar); the grid's own key press does not see it.
@@ -250,9 +248,7 @@ void TCustomGrid::WndProc(TMessage& m)
         }
         break;
     }
-    case WM_CANCELMODE:
-        CancelMode();
-        break;
+    case WM_CANCELMODE: CancelMode(); break;
     case WM_COMMAND:
         if (FInplaceEdit && FInplaceEdit->HandleAllocated() && HWND::FromParam(m.LParam) == FInplaceEdit->Handle()) {
             if (HIWORD(m.WParam) == EN_CHANGE && !FInplaceEdit->Loading())
@@ -323,8 +319,7 @@ void TCustomGrid::MouseDown(controls::TMouseButton button, TShiftState shift, in
         }
     }
     const bool dbl = shift.Contains(TShiftStateItem::ssDouble);
-    TGridModel::MouseDown(ToGridButton(button), ToGridShift(shift), x, y, dbl,
-                          static_cast<int64_t>(GetTickCount64()));
+    TGridModel::MouseDown(ToGridButton(button), ToGridShift(shift), x, y, dbl, static_cast<int64_t>(GetTickCount64()));
     // Noted after the press, so that an editor the press opened knows it too.
     if (button == controls::TMouseButton::mbLeft && FInplaceEdit)
         FInplaceEdit->GridClicked(GetMessageTime());
@@ -529,10 +524,7 @@ void TCustomGrid::UpdateEdit()
         FInplaceEdit->Move(ToPlatform(CellRect(Col(), Row())));
 }
 
-bool TCustomGrid::EditorShowing() const
-{
-    return EditorMode() && FInplaceEdit && FInplaceEdit->EditorVisible();
-}
+bool TCustomGrid::EditorShowing() const { return EditorMode() && FInplaceEdit && FInplaceEdit->EditorVisible(); }
 
 void TCustomGrid::HideEdit()
 {

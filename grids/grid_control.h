@@ -41,7 +41,11 @@ public:
     void SetBorderStyle(TGridBorderStyle s);
     void SetGridScrollBars(TScrollStyle s);
     TGridDrawingStyle DrawingStyle() const { return FDrawingStyle; }
-    void SetDrawingStyle(TGridDrawingStyle s) { FDrawingStyle = s; InvalidateGrid(); }
+    void SetDrawingStyle(TGridDrawingStyle s)
+    {
+        FDrawingStyle = s;
+        InvalidateGrid();
+    }
 
     TInplaceEdit* InplaceEditor() const { return FInplaceEdit.get(); }
     // Whether the grid is the active control: its form's active control, or

@@ -15,9 +15,6 @@ inline constexpr const char* SFixedColTooBig = "Fixed column count must be less 
 inline constexpr const char* SFixedRowTooBig = "Fixed row count must be less than row count";
 inline constexpr const char* SInvalidInputValue = "Invalid input value.  Use escape key to abandon changes";
 
-[[noreturn]] inline void InvalidOp(const char* message)
-{
-    throw EInvalidGridOperation(std::string_view(message));
-}
+[[noreturn]] inline void InvalidOp(const char* message) { throw EInvalidGridOperation(std::string_view(message)); }
 
 } // namespace grids

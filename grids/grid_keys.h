@@ -10,12 +10,12 @@ class TGridModel;
 // clamped to the grid), whether the anchor follows the current cell, and the
 // side effects the grid carries out.
 struct TGridKeyOutcome {
-    bool Handled = false;        // the key is one of the table's keys
-    TGridCoord Current;          // applied with FocusCell when it differs
-    TGridCoord TopLeft;          // applied with MoveTopLeft when it differs
-    bool MoveAnchor = true;      // false with Shift (extends a range selection)
-    bool ShowEditor = false;     // F2
-    bool InvalidateAll = false;  // Ctrl+Home / Ctrl+End under right-to-left order
+    bool Handled = false;       // the key is one of the table's keys
+    TGridCoord Current;         // applied with FocusCell when it differs
+    TGridCoord TopLeft;         // applied with MoveTopLeft when it differs
+    bool MoveAnchor = true;     // false with Shift (extends a range selection)
+    bool ShowEditor = false;    // F2
+    bool InvalidateAll = false; // Ctrl+Home / Ctrl+End under right-to-left order
 };
 
 TGridKeyOutcome CalcGridKey(const TGridModel& grid, int key, TGridShift shift);

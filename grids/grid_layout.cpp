@@ -130,8 +130,8 @@ void TGridModel::MouseToCell(int x, int y, int32_t& col, int32_t& row) const
 
 // Pixel span [start, end) of the cells [lo, hi] on one axis; false when none
 // of them is on screen.
-bool TGridModel::AxisSpan(const TGridAxisDrawInfo& ai, const TGridAxis& axis, int32_t lo, int32_t hi,
-                          bool includeLine, int& start, int& end) const
+bool TGridModel::AxisSpan(const TGridAxisDrawInfo& ai, const TGridAxis& axis, int32_t lo, int32_t hi, bool includeLine,
+                          int& start, int& end) const
 {
     lo = std::max(lo, 0);
     hi = std::min(hi, axis.Count() - 1);
@@ -155,8 +155,8 @@ bool TGridModel::AxisSpan(const TGridAxisDrawInfo& ai, const TGridAxis& axis, in
     const int64_t s = edge(lo);
     if (s >= ai.GridExtent)
         return false;
-    const int64_t e = std::min<int64_t>(edge(hi) + std::max(axis.Extent(hi), 0) + (includeLine ? line : 0),
-                                        ai.GridExtent);
+    const int64_t e =
+        std::min<int64_t>(edge(hi) + std::max(axis.Extent(hi), 0) + (includeLine ? line : 0), ai.GridExtent);
     start = static_cast<int>(s);
     end = ClampInt(e);
     return true;
@@ -176,10 +176,7 @@ TRect TGridModel::GridRectToScreenRect(TGridRect rect, bool includeLine) const
     return r;
 }
 
-TRect TGridModel::CellRect(int32_t col, int32_t row) const
-{
-    return GridRectToScreenRect({col, row, col, row}, false);
-}
+TRect TGridModel::CellRect(int32_t col, int32_t row) const { return GridRectToScreenRect({col, row, col, row}, false); }
 
 TRect TGridModel::BoxRect(int32_t left, int32_t top, int32_t right, int32_t bottom) const
 {
@@ -217,10 +214,12 @@ std::vector<TGridCellSpan> TGridModel::AxisCells(const TGridDrawInfo& info, bool
     const int line = ai.EffectiveLineWidth;
     std::vector<TGridCellSpan> out;
     auto walk = [&](int32_t from, int32_t to, int64_t pos) {
-        for (int32_t i = axis.NextWithRoom(from, line); i < to && pos < ai.GridExtent; i = axis.NextWithRoom(i + 1, line)) {
+        for (int32_t i = axis.NextWithRoom(from, line); i < to && pos < ai.GridExtent;
+             i = axis.NextWithRoom(i + 1, line)) {
             const int32_t ext = axis.Extent(i);
             if (ext > 0)
-                out.push_back({i, static_cast<int>(pos), static_cast<int>(std::min<int64_t>(pos + ext, ai.GridExtent))});
+                out.push_back(
+                    {i, static_cast<int>(pos), static_cast<int>(std::min<int64_t>(pos + ext, ai.GridExtent))});
             pos += axis.Room(i, line);
         }
     };
@@ -232,9 +231,6 @@ std::vector<TGridCellSpan> TGridModel::AxisCells(const TGridDrawInfo& info, bool
     return out;
 }
 
-TGridCoord TGridModel::MaxTopLeft() const
-{
-    return CalcMaxTopLeft({ColCount() - 1, RowCount() - 1}, CalcDrawInfo());
-}
+TGridCoord TGridModel::MaxTopLeft() const { return CalcMaxTopLeft({ColCount() - 1, RowCount() - 1}, CalcDrawInfo()); }
 
 } // namespace grids

@@ -26,9 +26,9 @@ constexpr int TextWidthToColWidth(int textLength, int zeroWidth, int overhang, i
 
 class TGridModel {
 public:
-    static constexpr int TimerInterval = 60;  // ms between automatic-scroll steps
-    static constexpr int GrabZone = 7;        // width of a sizing grab zone
-    static constexpr int ScrollScale = 127;   // scroll bars run 0..127
+    static constexpr int TimerInterval = 60; // ms between automatic-scroll steps
+    static constexpr int GrabZone = 7;       // width of a sizing grab zone
+    static constexpr int ScrollScale = 127;  // scroll bars run 0..127
 
     TGridModel();
     virtual ~TGridModel() = default;
@@ -73,7 +73,11 @@ public:
     bool RightToLeft() const noexcept { return FRightToLeft; }
     void SetRightToLeft(bool value);
     TScrollStyle ScrollBars() const noexcept { return FScrollBars; }
-    void SetScrollBars(TScrollStyle s) { FScrollBars = s; UpdateScrollRange(); }
+    void SetScrollBars(TScrollStyle s)
+    {
+        FScrollBars = s;
+        UpdateScrollRange();
+    }
 
     bool VirtualView() const noexcept { return FVirtualView; }
     void SetVirtualView(bool v) noexcept { FVirtualView = v; }
@@ -170,7 +174,11 @@ public:
     }
     int32_t InplaceCol() const noexcept { return FInplaceCol; }
     int32_t InplaceRow() const noexcept { return FInplaceRow; }
-    void SetInplaceCell(int32_t col, int32_t row) noexcept { FInplaceCol = col; FInplaceRow = row; }
+    void SetInplaceCell(int32_t col, int32_t row) noexcept
+    {
+        FInplaceCol = col;
+        FInplaceRow = row;
+    }
 
     // --- Keyboard and mouse ---
     void KeyDown(int key, TGridShift shift);
@@ -214,8 +222,16 @@ protected:
     virtual void SizeChanged(int32_t, int32_t) {}
     virtual void ColumnMoved(int32_t, int32_t) {}
     virtual void RowMoved(int32_t, int32_t) {}
-    virtual void ColWidthsChanged() { UpdateScrollRange(); UpdateEdit(); }
-    virtual void RowHeightsChanged() { UpdateScrollRange(); UpdateEdit(); }
+    virtual void ColWidthsChanged()
+    {
+        UpdateScrollRange();
+        UpdateEdit();
+    }
+    virtual void RowHeightsChanged()
+    {
+        UpdateScrollRange();
+        UpdateEdit();
+    }
     virtual void SelectionMoved(TGridRect oldSel);
     virtual void TimedScroll(TGridScrollDirections direction);
     virtual bool CanGridAcceptKey(int, TGridShift) { return true; }
@@ -234,18 +250,18 @@ protected:
     virtual void ScrollPixels(const TRect& /*band*/, int /*dx*/, int /*dy*/) {}
     virtual void FlushPainting() {}
     virtual void ScrollBarsChanged() {}
-    virtual void HideEdit() {}     // hand the editor's text back, forget its cell, hide it
-    virtual void UpdateEdit() {}   // show or move the editor when it is wanted
+    virtual void HideEdit() {}   // hand the editor's text back, forget its cell, hide it
+    virtual void UpdateEdit() {} // show or move the editor when it is wanted
     // Whether the editor is wanted and really on screen. The window can be
     // hidden behind the mode's back (its cell scrolled away, the window
     // recreated); Enter then opens it again instead of closing what is not seen.
     virtual bool EditorShowing() const { return FEditorMode; }
     virtual void ShowEditorChar(char16_t) { ShowEditor(); }
-    virtual void DeselectEditor() {}  // caret to the end of the editor's text, nothing selected
+    virtual void DeselectEditor() {} // caret to the end of the editor's text, nothing selected
     virtual void Click() {}
     virtual void DblClick() {}
-    virtual void DrawSizingLine() {}  // exclusive-or line at SizingPos(); drawing twice erases
-    virtual void DrawMovement() {}    // exclusive-or drop marker at MovePos()
+    virtual void DrawSizingLine() {} // exclusive-or line at SizingPos(); drawing twice erases
+    virtual void DrawMovement() {}   // exclusive-or drop marker at MovePos()
     virtual void StartTimer() {}
     virtual void StopTimer() {}
 

@@ -13,7 +13,7 @@ using namespace platform;
 namespace {
 struct Band {
     int32_t Index;
-    int Start, End;  // logical (left-to-right) pixels, line excluded
+    int Start, End; // logical (left-to-right) pixels, line excluded
 };
 
 // The cells of one axis split into the fixed and the scrolling ones, in
@@ -160,7 +160,7 @@ void TCustomGrid::Paint()
                 if (!g.Fixed && sel.Contains(cell))
                     state.Include(gdSelected);
                 if (focused && editing)
-                    continue;  // the editor covers it
+                    continue; // the editor covers it
                 dc.SaveDC();
                 dc.IntersectClipRect(shown);
                 dc.SetTextColor(textColor);

@@ -6,7 +6,7 @@ namespace grids {
 
 namespace {
 int64_t RoomOf(int32_t value, int line) { return static_cast<int64_t>(std::max<int32_t>(value, 0)) + line; }
-}
+} // namespace
 
 void TRunArray::Create(int32_t count, int32_t fill)
 {
@@ -166,7 +166,8 @@ int32_t TRunArray::IndexAtOffset(int32_t start, int64_t offset, int line) const
         return start >= FCount ? FCount : start;
     EnsurePrefix(line);
     std::size_t k0 = RunOf(start);
-    const int64_t target = FPrefix[k0] + static_cast<int64_t>(start - FRuns[k0].Start) * RoomOf(FRuns[k0].Value, line) + offset;
+    const int64_t target =
+        FPrefix[k0] + static_cast<int64_t>(start - FRuns[k0].Start) * RoomOf(FRuns[k0].Value, line) + offset;
     // First run whose end lies beyond the target.
     auto it = std::upper_bound(FPrefix.begin() + static_cast<std::ptrdiff_t>(k0) + 1, FPrefix.end(), target);
     if (it == FPrefix.end())

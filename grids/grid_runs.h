@@ -57,8 +57,8 @@ private:
         int32_t Value;
     };
     std::size_t RunOf(int32_t i) const noexcept; // index of the run holding cell i
-    void Split(int32_t i);                  // makes a run start at cell i
-    void Normalize();                       // merges neighbours with equal values
+    void Split(int32_t i);                       // makes a run start at cell i
+    void Normalize();                            // merges neighbours with equal values
     void Erase(int32_t i);
     void Insert(int32_t i, int32_t value);
     int32_t RunEnd(std::size_t k) const noexcept { return k + 1 < FRuns.size() ? FRuns[k + 1].Start : FCount; }

@@ -59,8 +59,8 @@ void TGridModel::UpdateScrollPos()
     const TGridCoord max = MaxTopLeft();
     // An axis that cannot scroll has its thumb at 0 (no division by zero).
     auto thumb = [](int32_t first, int32_t fixed, int32_t largest) {
-        return static_cast<int>(std::clamp<int64_t>(MulDiv64(int64_t{first} - fixed, ScrollScale,
-                                                             int64_t{largest} - fixed), 0, ScrollScale));
+        return static_cast<int>(std::clamp<int64_t>(
+            MulDiv64(int64_t{first} - fixed, ScrollScale, int64_t{largest} - fixed), 0, ScrollScale));
     };
     FVertPos = thumb(TopRow(), FixedRows(), max.Y);
     if (ColCount() == 1) {

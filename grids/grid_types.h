@@ -53,14 +53,27 @@ public:
             FBits |= Bit(e);
     }
     constexpr bool Contains(E e) const noexcept { return (FBits & Bit(e)) != 0; }
-    constexpr TEnumSet& Include(E e) noexcept { FBits |= Bit(e); return *this; }
-    constexpr TEnumSet& Exclude(E e) noexcept { FBits &= ~Bit(e); return *this; }
+    constexpr TEnumSet& Include(E e) noexcept
+    {
+        FBits |= Bit(e);
+        return *this;
+    }
+    constexpr TEnumSet& Exclude(E e) noexcept
+    {
+        FBits &= ~Bit(e);
+        return *this;
+    }
     constexpr TEnumSet operator+(TEnumSet o) const noexcept { return FromBits(FBits | o.FBits); }
     constexpr TEnumSet operator-(TEnumSet o) const noexcept { return FromBits(FBits & ~o.FBits); }
     constexpr TEnumSet operator*(TEnumSet o) const noexcept { return FromBits(FBits & o.FBits); }
     constexpr bool Empty() const noexcept { return FBits == 0; }
     constexpr uint32_t Bits() const noexcept { return FBits; }
-    static constexpr TEnumSet FromBits(uint32_t b) noexcept { TEnumSet s; s.FBits = b; return s; }
+    static constexpr TEnumSet FromBits(uint32_t b) noexcept
+    {
+        TEnumSet s;
+        s.FBits = b;
+        return s;
+    }
     friend constexpr bool operator==(TEnumSet, TEnumSet) = default;
 
 private:
@@ -69,10 +82,26 @@ private:
 };
 
 enum class TGridOption {
-    goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goDrawFocusSelected,
-    goRowSizing, goColSizing, goRowMoving, goColMoving, goEditing, goTabs, goRowSelect,
-    goAlwaysShowEditor, goThumbTracking, goFixedColClick, goFixedRowClick, goFixedHotTrack,
-    goFixedColDefAlign, goFixedRowDefAlign
+    goFixedVertLine,
+    goFixedHorzLine,
+    goVertLine,
+    goHorzLine,
+    goRangeSelect,
+    goDrawFocusSelected,
+    goRowSizing,
+    goColSizing,
+    goRowMoving,
+    goColMoving,
+    goEditing,
+    goTabs,
+    goRowSelect,
+    goAlwaysShowEditor,
+    goThumbTracking,
+    goFixedColClick,
+    goFixedRowClick,
+    goFixedHotTrack,
+    goFixedColDefAlign,
+    goFixedRowDefAlign
 };
 using enum TGridOption;
 using TGridOptions = TEnumSet<TGridOption>;
@@ -144,13 +173,23 @@ struct TGridShift {
 
 // Virtual key codes the grid reacts to; the values are the platform's key codes.
 namespace keys {
-constexpr int VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_PRIOR = 0x21,
-              VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
-              VK_DOWN = 0x28, VK_F2 = 0x71;
+constexpr int VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_PRIOR = 0x21, VK_NEXT = 0x22,
+              VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
+              VK_F2 = 0x71;
 }
 
 // Scroll-bar request codes.
-enum class TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
+enum class TScrollCode {
+    scLineUp,
+    scLineDown,
+    scPageUp,
+    scPageDown,
+    scPosition,
+    scTrack,
+    scTop,
+    scBottom,
+    scEndScroll
+};
 using enum TScrollCode;
 
 // Dialog-code answers: which keys the grid wants to receive itself.

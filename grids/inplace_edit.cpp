@@ -55,9 +55,7 @@ void TInplaceEdit::WndProc(TMessage& m)
 {
     switch (m.Msg) {
     case WM_PAINT:
-    case WM_ERASEBKGND:
-        DefaultHandler(m);
-        return;
+    case WM_ERASEBKGND: DefaultHandler(m); return;
     case WM_GETDLGCODE:
         DefaultHandler(m);
         if (FGrid && FGrid->Options().Contains(goTabs))
@@ -93,9 +91,7 @@ void TInplaceEdit::WndProc(TMessage& m)
             FGrid->DblClick();
         return;
     case WM_LBUTTONUP:
-    case WM_MOUSEMOVE:
-        DefaultHandler(m);
-        return;
+    case WM_MOUSEMOVE: DefaultHandler(m); return;
     case WM_MOUSEWHEEL:
         if (FGrid)
             m.Result = FGrid->Perform(m.Msg, m.WParam, m.LParam);
@@ -106,9 +102,7 @@ void TInplaceEdit::WndProc(TMessage& m)
         if (EditCanModify())
             DefaultHandler(m);
         return;
-    case WM_SHOWWINDOW:
-        DefaultHandler(m);
-        return;
+    case WM_SHOWWINDOW: DefaultHandler(m); return;
     default: break;
     }
     controls::TWinControl::WndProc(m);
@@ -208,8 +202,8 @@ void TInplaceEdit::KeyPress(char16_t& key)
         break;
     }
     case 8:
-    case 0x16:  // Ctrl+V
-    case 0x18:  // Ctrl+X
+    case 0x16: // Ctrl+V
+    case 0x18: // Ctrl+X
         if (!EditCanModify())
             key = 0;
         break;
@@ -228,10 +222,7 @@ std::u16string TInplaceEdit::EditText()
     return GetWindowText(Handle());
 }
 
-void TInplaceEdit::SetEditText(const std::u16string& text)
-{
-    SetWindowText(Handle(), text);
-}
+void TInplaceEdit::SetEditText(const std::u16string& text) { SetWindowText(Handle(), text); }
 
 void TInplaceEdit::SetMaxLength(int value)
 {
@@ -303,7 +294,8 @@ void TInplaceEdit::InternalMove(const platform::TRect& r, bool redraw)
         const platform::TRect old = BoundsRect();
         platform::InvalidateRect(FGrid->Handle(), &old, false);
     }
-    SetWindowPos(Handle(), HWND(), r.Left, r.Top, r.Width(), r.Height(), SWP_SHOWWINDOW | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Handle(), HWND(), r.Left, r.Top, r.Width(), r.Height(),
+                 SWP_SHOWWINDOW | SWP_NOZORDER | SWP_NOACTIVATE);
     TControl::SetBounds(r.Left, r.Top, r.Width(), r.Height());
     TControl::SetVisible(true);
     BoundsChanged();

@@ -27,7 +27,7 @@ public:
     int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int value);
     void SelectAll();
-    void Deselect();  // caret to the end of the text, nothing selected
+    void Deselect(); // caret to the end of the text, nothing selected
     void GetSel(uint32_t& start, uint32_t& end);
     bool Loading() const { return FLoading; }
 
@@ -43,7 +43,11 @@ public:
 
     // Notes the time of a left press on the grid: a press in the editor
     // within the double-click time after it counts as a double click.
-    void GridClicked(uint32_t messageTime) { FClickTime = messageTime; FClickArmed = true; }
+    void GridClicked(uint32_t messageTime)
+    {
+        FClickTime = messageTime;
+        FClickArmed = true;
+    }
 
     void WndProc(controls::TMessage& m) override;
 

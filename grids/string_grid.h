@@ -13,8 +13,8 @@ class TDrawGrid;
 using TDrawCellEvent = core::Closure<void(components::TObject* sender, int32_t col, int32_t row,
                                           const platform::TRect& rect, TGridDrawState state)>;
 using TSelectCellEvent = core::Closure<void(components::TObject* sender, int32_t col, int32_t row, bool& canSelect)>;
-using TSetEditEvent = core::Closure<void(components::TObject* sender, int32_t col, int32_t row,
-                                         const std::u16string& value)>;
+using TSetEditEvent =
+    core::Closure<void(components::TObject* sender, int32_t col, int32_t row, const std::u16string& value)>;
 using TMovedEvent = core::Closure<void(components::TObject* sender, int32_t from, int32_t to)>;
 
 class TDrawGrid : public TCustomGrid {

@@ -109,10 +109,9 @@ TSize TBasePickerModel::CalcSizes(TSize requested, const TTextMeasure& measure)
     for (size_t i = 0; i < list.size(); ++i) {
         // Columns share the width in proportion to their minimum widths; with
         // nothing measured (all zero) they share it equally.
-        const int w = sumWidth > 0
-                          ? static_cast<int>(static_cast<double>(available) / static_cast<double>(sumWidth) *
-                                             std::max(0, mins[i].Width))
-                          : static_cast<int>(available / static_cast<long long>(list.size()));
+        const int w = sumWidth > 0 ? static_cast<int>(static_cast<double>(available) / static_cast<double>(sumWidth) *
+                                                      std::max(0, mins[i].Width))
+                                   : static_cast<int>(available / static_cast<long long>(list.size()));
         list[i]->FBoundsRect = {x, 0, x + w, height};
         x += w;
     }
@@ -122,8 +121,7 @@ TSize TBasePickerModel::CalcSizes(TSize requested, const TTextMeasure& measure)
     return {resultWidth, height};
 }
 
-TPoint TBasePickerModel::CalcDropDownPosition(const TRect& pickerScreen, TSize popupSize, int itemHeight,
-                                              TSize desktop)
+TPoint TBasePickerModel::CalcDropDownPosition(const TRect& pickerScreen, TSize popupSize, int itemHeight, TSize desktop)
 {
     TPoint p{pickerScreen.Left, pickerScreen.Top};
     p.X += (pickerScreen.Width() - popupSize.Width) / 2;
@@ -155,8 +153,7 @@ bool TBasePickerModel::KeyDown(TPickerKey key, bool alt)
     const bool altArrow = alt && (key == TPickerKey::pkUp || key == TPickerKey::pkDown);
     switch (key) {
     case TPickerKey::pkEnter:
-    case TPickerKey::pkSpace:
-        break;
+    case TPickerKey::pkSpace: break;
     case TPickerKey::pkUp:
     case TPickerKey::pkDown:
     case TPickerKey::pkLeft:
@@ -174,8 +171,7 @@ bool TBasePickerModel::KeyDown(TPickerKey key, bool alt)
             return false;
         CloseUp(false);
         return true;
-    default:
-        return false;
+    default: return false;
     }
     // Enter, Space, Alt+Up, Alt+Down.
     if (FDroppedDown)
@@ -206,9 +202,6 @@ void TBasePickerModel::CancelMode()
         CloseUp(!FShowOkCancel);
 }
 
-void TBasePickerModel::FocusLost()
-{
-    CloseUp(false);
-}
+void TBasePickerModel::FocusLost() { CloseUp(false); }
 
 } // namespace pickers

@@ -9,10 +9,7 @@ namespace pickers {
 
 TDateColumn::TDateColumn(IDateProviderRef provider) : FDateProvider(std::move(provider)) {}
 
-core::DateParts TDateColumn::ActualParts() const
-{
-    return core::DecodeDate(FDateProvider->GetDate());
-}
+core::DateParts TDateColumn::ActualParts() const { return core::DecodeDate(FDateProvider->GetDate()); }
 
 // Every change goes through the working date with the day clamped to the
 // length of the resulting month; the date is encoded (and may fail) before
@@ -20,8 +17,7 @@ core::DateParts TDateColumn::ActualParts() const
 
 TPickerDayColumn::TPickerDayColumn(IDateProviderRef provider, std::u16string daysFormat)
     : TDateColumn(std::move(provider)), FDaysFormat(std::move(daysFormat))
-{
-}
+{}
 
 int TPickerDayColumn::GetCurrentValue() const { return ActualParts().Day; }
 
@@ -45,8 +41,7 @@ std::u16string TPickerDayColumn::GetValueString(int value) const
 
 TPickerMonthColumn::TPickerMonthColumn(IDateProviderRef provider, std::u16string monthFormat)
     : TDateColumn(std::move(provider)), FMonthFormat(std::move(monthFormat))
-{
-}
+{}
 
 int TPickerMonthColumn::GetCurrentValue() const { return ActualParts().Month; }
 
@@ -63,8 +58,7 @@ std::u16string TPickerMonthColumn::GetValueString(int value) const
 
 TPickerYearColumn::TPickerYearColumn(IDateProviderRef provider, std::u16string yearFormat)
     : TDateColumn(std::move(provider)), FYearFormat(std::move(yearFormat))
-{
-}
+{}
 
 int TPickerYearColumn::GetCurrentValue() const { return ActualParts().Year; }
 

@@ -53,7 +53,8 @@ TCustomDatePicker::TCustomDatePicker(components::TComponent* owner)
     : TWinControl(owner), FModel(std::make_unique<TDatePickerModel>())
 {
     FModel->OnChange = core::Closure<void(TDatePickerModel*)>::Bind(this, [this](TDatePickerModel*) { DoOnChange(); });
-    FModel->OnCloseUp = core::Closure<void(TBasePickerModel*)>::Bind(this, [this](TBasePickerModel*) { OnCloseUp(this); });
+    FModel->OnCloseUp =
+        core::Closure<void(TBasePickerModel*)>::Bind(this, [this](TBasePickerModel*) { OnCloseUp(this); });
     FModel->OnInvalidate = core::Closure<void()>::Bind(this, [this] { Invalidate(); });
     FModel->OnPopupVisibleChanged =
         core::Closure<void(bool)>::Bind(this, [this](bool visible) { PopupVisibleChanged(visible); });
@@ -127,15 +128,9 @@ const TPickerColors& TCustomDatePicker::Colors()
     return FColors;
 }
 
-void TCustomDatePicker::DoOnChange()
-{
-    OnChange(this);
-}
+void TCustomDatePicker::DoOnChange() { OnChange(this); }
 
-bool TCustomDatePicker::IsSizeStored() const
-{
-    return Width() != kDefaultWidth || Height() != kDefaultHeight;
-}
+bool TCustomDatePicker::IsSizeStored() const { return Width() != kDefaultWidth || Height() != kDefaultHeight; }
 
 // ---- layout ---------------------------------------------------------------------------
 
@@ -157,10 +152,7 @@ void TCustomDatePicker::SetBounds(int left, int top, int width, int height)
     }
 }
 
-void TCustomDatePicker::UpdateLayout()
-{
-    SetBounds(Left(), Top(), Width(), Height());
-}
+void TCustomDatePicker::UpdateLayout() { SetBounds(Left(), Top(), Width(), Height()); }
 
 void TCustomDatePicker::ChangeScale(int m, int d, bool isDpiChange)
 {
@@ -401,6 +393,7 @@ void TCustomDatePicker::PaintPicker(DeviceContext& dc)
 
 // ---- published form ------------------------------------------------------------------------
 
+// clang-format off
 DEFINE_CLASS(TDatePicker)
     .Property(u"BorderColor", &TDatePicker::BorderColor, &TDatePicker::SetBorderColor)
         .Idents(components::ColorIdents).Default(static_cast<int64_t>(core::clBtnShadow))
@@ -441,10 +434,8 @@ DEFINE_CLASS(TDatePicker)
     .Property(u"OnKeyPress", &TDatePicker::OnKeyPress, &TDatePicker::OnKeyPress)
     .Property(u"OnKeyUp", &TDatePicker::OnKeyUp, &TDatePicker::OnKeyUp)
 END_CLASS
+// clang-format on
 
-void RegisterPickerClasses()
-{
-    components::RegisterClass(TDatePicker::StaticClass());
-}
+void RegisterPickerClasses() { components::RegisterClass(TDatePicker::StaticClass()); }
 
 } // namespace pickers

@@ -69,15 +69,9 @@ void TDatePickerModel::ParseFormat(std::u16string_view format)
     ClearColumns();
     for (const TFormatToken& t : SplitDateFormat(format)) {
         switch (t.Part) {
-        case TDatePart::dpDay:
-            FColumns.push_back(std::make_unique<TPickerDayColumn>(FDateProvider, t.Text));
-            break;
-        case TDatePart::dpMonth:
-            FColumns.push_back(std::make_unique<TPickerMonthColumn>(FDateProvider, t.Text));
-            break;
-        case TDatePart::dpYear:
-            FColumns.push_back(std::make_unique<TPickerYearColumn>(FDateProvider, t.Text));
-            break;
+        case TDatePart::dpDay: FColumns.push_back(std::make_unique<TPickerDayColumn>(FDateProvider, t.Text)); break;
+        case TDatePart::dpMonth: FColumns.push_back(std::make_unique<TPickerMonthColumn>(FDateProvider, t.Text)); break;
+        case TDatePart::dpYear: FColumns.push_back(std::make_unique<TPickerYearColumn>(FDateProvider, t.Text)); break;
         }
     }
 }
@@ -144,19 +138,10 @@ core::TDate TDatePickerModel::GetDateFromColumns() const
     return (day < 0 || (day == 0 && FDate < 0)) ? day - time : day + time;
 }
 
-void TDatePickerModel::AcceptDropDown()
-{
-    SetDate(GetDateFromColumns());
-}
+void TDatePickerModel::AcceptDropDown() { SetDate(GetDateFromColumns()); }
 
-void TDatePickerModel::RejectDropDown()
-{
-    SetDateToColumns(FDate);
-}
+void TDatePickerModel::RejectDropDown() { SetDateToColumns(FDate); }
 
-void TDatePickerModel::DoOnChange()
-{
-    OnChange(this);
-}
+void TDatePickerModel::DoOnChange() { OnChange(this); }
 
 } // namespace pickers

@@ -108,10 +108,7 @@ std::u16string FormatWhole(icu::DateFormat* f, core::TDateTime date)
     return ToU16(out);
 }
 
-std::u16string TwoDigits(int v)
-{
-    return core::FromUtf8(fmt::format("{:02d}", v));
-}
+std::u16string TwoDigits(int v) { return core::FromUtf8(fmt::format("{:02d}", v)); }
 
 } // namespace
 

@@ -26,8 +26,8 @@ const pcre2_code* FormatPattern()
         static const char16_t pattern[] = u"(yyyy|yy|y)|(m{1,4})|(d{1,6})";
         int error = 0;
         PCRE2_SIZE offset = 0;
-        pcre2_code* c = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
-                                      PCRE2_CASELESS, &error, &offset, nullptr);
+        pcre2_code* c = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_CASELESS,
+                                      &error, &offset, nullptr);
         if (!c)
             throw core::Exception(std::string_view("Date format pattern failed to compile"));
         return std::unique_ptr<pcre2_code, TCodeDeleter>(c);
@@ -55,7 +55,9 @@ std::vector<TFormatToken> SplitDateFormat(std::u16string_view format)
         if (text.empty())
             break;
         const char16_t first = text[0] | 0x20;
-        const TDatePart part = first == u'd' ? TDatePart::dpDay : first == u'm' ? TDatePart::dpMonth : TDatePart::dpYear;
+        const TDatePart part = first == u'd'   ? TDatePart::dpDay
+                               : first == u'm' ? TDatePart::dpMonth
+                                               : TDatePart::dpYear;
         tokens.push_back({part, std::u16string(text)});
         start = ov[1];
     }

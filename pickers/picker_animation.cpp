@@ -40,17 +40,13 @@ void TBasePickerAnimation::Finish()
     OnFinished(this);
 }
 
-void TBasePickerAnimation::Stop()
-{
-    FIsStarted = false;
-}
+void TBasePickerAnimation::Stop() { FIsStarted = false; }
 
 TPickerSlideAnimation::TPickerSlideAnimation(TPickerPopupModel* control, TPickerColumn* column, int nextValue,
                                              int steps, int itemHeight)
     : TBasePickerAnimation(kDuration, kInterval), FControl(control), FColumn(column), FNextValue(nextValue),
       FDelta(-steps), FCoef(static_cast<double>(-steps) * itemHeight / kDuration)
-{
-}
+{}
 
 void TPickerSlideAnimation::Animate(int elapsed)
 {

@@ -66,8 +66,8 @@ private:
     TPickerPopupModel* FControl;
     TPickerColumn* FColumn;
     int FNextValue;
-    int FDelta;    // rows, signed
-    double FCoef;  // pixels per millisecond
+    int FDelta;   // rows, signed
+    double FCoef; // pixels per millisecond
 };
 
 } // namespace pickers

@@ -91,10 +91,7 @@ int TPickerColumn::LimitValue(int value) const
     return value;
 }
 
-std::u16string TPickerColumn::GetValueString(int value) const
-{
-    return core::IntToStr(value);
-}
+std::u16string TPickerColumn::GetValueString(int value) const { return core::IntToStr(value); }
 
 TSize TPickerColumn::GetMinSize(const TTextMeasure& measure) const
 {

@@ -56,9 +56,9 @@ public:
 
     TPickerButton FUpButton;
     TPickerButton FDownButton;
-    TRect FBoundsRect;      // in the closed control
-    TRect FDropDownBounds;  // in the pop-up
-    int FDrawOffset = 0;    // vertical shift while a value change slides in
+    TRect FBoundsRect;     // in the closed control
+    TRect FDropDownBounds; // in the pop-up
+    int FDrawOffset = 0;   // vertical shift while a value change slides in
 };
 
 } // namespace pickers

@@ -24,8 +24,7 @@ void TPickerDrawer::DrawCentredText(DeviceContext& dc, const std::u16string& tex
     dc.SelectFont(font);
     dc.SetBkMode(platform::TRANSPARENT);
     dc.SetTextColor(ColorToRGB(color));
-    dc.DrawText(text, r, platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE |
-                             platform::DT_NOPREFIX);
+    dc.DrawText(text, r, platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE | platform::DT_NOPREFIX);
 }
 
 void TPickerDrawer::DrawCell(DeviceContext& dc, const TPickerCellDrawInfo& info)
@@ -80,12 +79,9 @@ void TPickerDrawer::DrawPickerButton(DeviceContext& dc, const TPickerButtonDrawI
     case TPickerButtonType::pbtUp:
         lines.push_back({{left, top2 + k}, {left + k, top2}, {left + 2 * k, top2 + k}});
         break;
-    case TPickerButtonType::pbtDown:
-        lines.push_back({{left, top2}, {left + k, top2 + k}, {left + 2 * k, top2}});
-        break;
+    case TPickerButtonType::pbtDown: lines.push_back({{left, top2}, {left + k, top2 + k}, {left + 2 * k, top2}}); break;
     case TPickerButtonType::pbtOk:
-        lines.push_back(
-            {{left + 2 * (k / 3), top2 + 2 * (k / 3)}, {left + k, top2 + k}, {left + 2 * k, top2}});
+        lines.push_back({{left + 2 * (k / 3), top2 + 2 * (k / 3)}, {left + k, top2 + k}, {left + 2 * k, top2}});
         break;
     case TPickerButtonType::pbtCancel: {
         const int d = s / 4;
@@ -97,14 +93,13 @@ void TPickerDrawer::DrawPickerButton(DeviceContext& dc, const TPickerButtonDrawI
     }
     if (lines.empty())
         return;
-    const platform::Pen old = dc.SelectPen(platform::Pen{platform::PS_SOLID, std::max(1, info.FPenWidth),
-                                                         ColorToRGB(info.FForegroundColor)});
+    const platform::Pen old =
+        dc.SelectPen(platform::Pen{platform::PS_SOLID, std::max(1, info.FPenWidth), ColorToRGB(info.FForegroundColor)});
     dc.PolyPolyline(lines);
     dc.SelectPen(old);
 }
 
-void TPickerDrawer::DrawOkCancel(DeviceContext& dc, const TPickerOkCancelButtons& buttons, int frameWidth,
-                                 int penWidth)
+void TPickerDrawer::DrawOkCancel(DeviceContext& dc, const TPickerOkCancelButtons& buttons, int frameWidth, int penWidth)
 {
     const platform::TRect r = ToPlatform(buttons.FBounds);
     if (r.IsEmpty())

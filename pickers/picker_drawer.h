@@ -72,8 +72,7 @@ public:
     virtual void DrawOkCancel(platform::DeviceContext& dc, const TPickerOkCancelButtons& buttons, int frameWidth,
                               int penWidth);
     // A frame of `size` pixels inside `r`.
-    virtual void DrawPickerBorder(platform::DeviceContext& dc, const platform::TRect& r, core::TColor color,
-                                  int size);
+    virtual void DrawPickerBorder(platform::DeviceContext& dc, const platform::TRect& r, core::TColor color, int size);
     virtual void DrawPickerButton(platform::DeviceContext& dc, const TPickerButtonDrawInfo& info);
     // A cell of the closed control: filled, framed, its text centred.
     virtual void DrawPickerCell(platform::DeviceContext& dc, const TPickerCellDrawInfo& info);

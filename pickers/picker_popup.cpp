@@ -86,8 +86,7 @@ void TPickerPopupControl::HidePopup()
     KillTimer(h, kAnimationTimer);
     if (GetCapture() == h)
         ReleaseCapture();
-    SetWindowPos(h, HWND(), 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
+    SetWindowPos(h, HWND(), 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
     FMouseInside = false;
 }
 
@@ -119,9 +118,7 @@ void TPickerPopupControl::AnimationStateChanged(bool running)
 void TPickerPopupControl::WndProc(TMessage& m)
 {
     switch (m.Msg) {
-    case WM_GETDLGCODE:
-        m.Result = DLGC_WANTARROWS;
-        return;
+    case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS; return;
     case WM_TIMER:
         if (m.WParam == kAnimationTimer) {
             if (FModel && FModel->IsAnimating())

@@ -191,8 +191,7 @@ bool TPickerPopupModel::KeyDown(TPickerKey key)
             SetMouseOver(0);
         StepColumn(FMouseOver, key == TPickerKey::pkDown ? 1 : -1);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -250,9 +249,6 @@ void TPickerPopupModel::StopAnimation()
     Invalidate(-1);
 }
 
-void TPickerPopupModel::InvalidateColumn(TPickerColumn* column)
-{
-    Invalidate(IndexOf(column));
-}
+void TPickerPopupModel::InvalidateColumn(TPickerColumn* column) { Invalidate(IndexOf(column)); }
 
 } // namespace pickers

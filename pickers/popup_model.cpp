@@ -26,10 +26,7 @@ TPickerPopupModel::TPickerPopupModel() : TickCount(SteadyMilliseconds) {}
 
 TPickerPopupModel::~TPickerPopupModel() = default;
 
-uint64_t TPickerPopupModel::Now() const
-{
-    return TickCount ? TickCount() : SteadyMilliseconds();
-}
+uint64_t TPickerPopupModel::Now() const { return TickCount ? TickCount() : SteadyMilliseconds(); }
 
 void TPickerPopupModel::Init(TBasePickerModel* parentOwner, std::vector<TPickerColumn*> columns,
                              const TPickerViewInfo& viewInfo)
@@ -122,8 +119,8 @@ std::optional<TPickerCellHit> TPickerPopupModel::GetCellValueByMousePos(TPoint p
         return TPickerCellHit{current, 0};
     // Rows counted in the pitch the cells are painted at (h), rounding
     // towards the band's outside, so the row is the painted cell under p.
-    const int rows = p.Y >= FSelectRect.Bottom ? (p.Y - FSelectRect.Bottom) / h + 1
-                                               : FloorDiv(p.Y - FSelectRect.Top, h);
+    const int rows =
+        p.Y >= FSelectRect.Bottom ? (p.Y - FSelectRect.Bottom) / h + 1 : FloorDiv(p.Y - FSelectRect.Top, h);
     const TPickerStep step = column->CalcNextValue(current, rows);
     if (step.Steps != rows)
         return std::nullopt;
@@ -138,8 +135,8 @@ std::vector<TPickerCell> TPickerPopupModel::GetColumnCells(int index) const
     const TPickerColumn* column = FColumns[static_cast<size_t>(index)];
     const TRect area = column->FDropDownBounds;
     const int h = FItemHeight;
-    const bool hoverable = !IsAnimating() && FMouseOver == index && FMouseOverValue &&
-                           !FSelectRect.Contains(FMouseOverPoint);
+    const bool hoverable =
+        !IsAnimating() && FMouseOver == index && FMouseOverValue && !FSelectRect.Contains(FMouseOverPoint);
     const auto make = [&](const TRect& r, int value) {
         TPickerCell c;
         c.Bounds = r;

@@ -23,7 +23,7 @@ class TBasePickerModel;
 struct TPickerViewInfo {
     int BorderSize = 1;
     int DropDownCount = 7;
-    int ItemHeight = 32;   // the picker's client height
+    int ItemHeight = 32; // the picker's client height
     bool ShowOkCancel = true;
     int ButtonHeight = 16; // column up/down buttons, scaled to the monitor
 };

@@ -55,8 +55,7 @@ cairo_status_t WritePngChunk(void* closure, const unsigned char* data, unsigned 
 
 size_t LiveBitmapCount() { return GLive.load(); }
 
-Bitmap::Bitmap(int width, int height)
-    : FWidth(std::max(0, width)), FHeight(std::max(0, height))
+Bitmap::Bitmap(int width, int height) : FWidth(std::max(0, width)), FHeight(std::max(0, height))
 {
     FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, FWidth, FHeight);
     if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
@@ -76,8 +75,7 @@ Bitmap::Bitmap(int width, int height)
 Bitmap::Bitmap(Bitmap&& other) noexcept
     : FSurface(std::exchange(other.FSurface, nullptr)), FWidth(std::exchange(other.FWidth, 0)),
       FHeight(std::exchange(other.FHeight, 0))
-{
-}
+{}
 
 Bitmap& Bitmap::operator=(Bitmap&& other) noexcept
 {
@@ -189,9 +187,10 @@ void Bitmap::MovePixels(const std::vector<TRect>& targets, int dx, int dy)
         parts.push_back(r);
         TRect s = r;
         OffsetRect(s, -dx, -dy);
-        sourceBox = sourceBox.IsEmpty() ? s : TRect{std::min(sourceBox.Left, s.Left), std::min(sourceBox.Top, s.Top),
-                                                    std::max(sourceBox.Right, s.Right),
-                                                    std::max(sourceBox.Bottom, s.Bottom)};
+        sourceBox = sourceBox.IsEmpty()
+                        ? s
+                        : TRect{std::min(sourceBox.Left, s.Left), std::min(sourceBox.Top, s.Top),
+                                std::max(sourceBox.Right, s.Right), std::max(sourceBox.Bottom, s.Bottom)};
     }
     if (parts.empty())
         return;
@@ -277,8 +276,8 @@ bool Bitmap::SameContent(const Bitmap& other) const
     if (FWidth != other.FWidth || FHeight != other.FHeight)
         return false;
     for (int y = 0; y < FHeight; ++y)
-        if (std::memcmp(Data() + static_cast<size_t>(y) * Stride(), other.Data() + static_cast<size_t>(y) * other.Stride(),
-                        static_cast<size_t>(FWidth) * 4) != 0)
+        if (std::memcmp(Data() + static_cast<size_t>(y) * Stride(),
+                        other.Data() + static_cast<size_t>(y) * other.Stride(), static_cast<size_t>(FWidth) * 4) != 0)
             return false;
     return true;
 }

@@ -60,8 +60,7 @@ size_t LiveDCCount() { return GLiveDC.load(); }
 
 DeviceContext::DeviceContext(Bitmap& target)
     : DeviceContext(target.Native(), {0, 0}, target.Width(), Region(Bounds(0, 0, target.Width(), target.Height())))
-{
-}
+{}
 
 DeviceContext::DeviceContext(cairo_surface_t* surface, TPoint origin, int width, Region visible)
     : FCr(CreateCairo(surface)), FOrigin(origin), FWidth(width), FVisible(std::move(visible))
@@ -412,8 +411,7 @@ void DeviceContext::FillDeviceRect(const TRect& d, const Brush& b)
                 cairo_surface_flush(cairo_get_target(FCr));
             for (int y = part.Top; y < part.Bottom; ++y)
                 std::fill_n(reinterpret_cast<uint32_t*>(FPixels + y * FStride) + part.Left, part.Width(), pixel);
-            cairo_surface_mark_dirty_rectangle(cairo_get_target(FCr), part.Left, part.Top, part.Width(),
-                                               part.Height());
+            cairo_surface_mark_dirty_rectangle(cairo_get_target(FCr), part.Left, part.Top, part.Width(), part.Height());
         }
         return;
     }
@@ -656,7 +654,8 @@ bool DeviceContext::DrawEdge(TRect& r, uint32_t edge, uint32_t flags)
         if (edge & 0x3)
             lines(frame, frame);
         if (edge & 0xC)
-            lines((flags & BF_MONO) ? GetSysColor(COLOR_WINDOW) : face, (flags & BF_MONO) ? GetSysColor(COLOR_WINDOW) : face);
+            lines((flags & BF_MONO) ? GetSysColor(COLOR_WINDOW) : face,
+                  (flags & BF_MONO) ? GetSysColor(COLOR_WINDOW) : face);
     } else {
         if (edge & BDR_RAISEDOUTER)
             lines(light, dark);

@@ -50,8 +50,8 @@ void DeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect* rect
                       box.Left + shaped.Ink.Right + 1, box.Top + baselineShift + shaped.Ink.Bottom + 1};
     const bool clipTo = rect && (options & ETO_CLIPPED);
     const TRect c = clipTo ? ToDevice(*rect) : TRect{};
-    const bool clipped = clipTo && !(inked.Left >= c.Left && inked.Top >= c.Top && inked.Right <= c.Right &&
-                                     inked.Bottom <= c.Bottom);
+    const bool clipped =
+        clipTo && !(inked.Left >= c.Left && inked.Top >= c.Top && inked.Right <= c.Right && inked.Bottom <= c.Bottom);
     TRect background = box;
     if (clipTo)
         IntersectRect(background, background, c);
@@ -87,7 +87,8 @@ int DeviceContext::DrawText(std::u16string_view text, TRect& r, uint32_t format)
         }
     }
     if (format & DT_SINGLELINE)
-        std::replace_if(shown.begin(), shown.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
+        std::replace_if(
+            shown.begin(), shown.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }, u' ');
 
     PangoLayout* base = font.BaseLayout();
     PangoLayout* layout = pango_layout_new(pango_layout_get_context(base));
@@ -105,7 +106,8 @@ int DeviceContext::DrawText(std::u16string_view text, TRect& r, uint32_t format)
         const size_t start = core::ToUtf8(std::u16string_view(shown).substr(0, static_cast<size_t>(underline))).size();
         PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
         a->start_index = static_cast<guint>(start);
-        a->end_index = static_cast<guint>(start + core::ToUtf8(std::u16string_view(shown).substr(static_cast<size_t>(underline), 1)).size());
+        a->end_index = static_cast<guint>(
+            start + core::ToUtf8(std::u16string_view(shown).substr(static_cast<size_t>(underline), 1)).size());
         pango_attr_list_insert(attrs, a);
         pango_layout_set_attributes(layout, attrs);
         pango_attr_list_unref(attrs);
@@ -118,7 +120,7 @@ int DeviceContext::DrawText(std::u16string_view text, TRect& r, uint32_t format)
         pango_layout_set_width(layout, boxWidth * PANGO_SCALE);
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     }
-    pango_layout_set_alignment(layout, (format & DT_CENTER) ? PANGO_ALIGN_CENTER
+    pango_layout_set_alignment(layout, (format & DT_CENTER)  ? PANGO_ALIGN_CENTER
                                        : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT
                                                              : PANGO_ALIGN_LEFT);
     const int lines = shown.empty() ? 1 : pango_layout_get_line_count(layout);

@@ -137,7 +137,8 @@ public:
         else if (ex & WS_EX_TOOLWINDOW)
             flags |= SDL_WINDOW_UTILITY;
         const std::string title = core::ToUtf8(GetWindowText(h));
-        SDL_Window* w = SDL_CreateWindow(title.c_str(), r.Left, r.Top, std::max(1, r.Width()), std::max(1, r.Height()), flags);
+        SDL_Window* w =
+            SDL_CreateWindow(title.c_str(), r.Left, r.Top, std::max(1, r.Width()), std::max(1, r.Height()), flags);
         if (!w)
             return; // the window lives on without a native one (nothing is shown)
         FWindows[h.Id()] = w;
@@ -203,9 +204,9 @@ public:
             SDL_Surface* s = SDL_GetWindowSurface(w);
             if (!s || shot.Empty())
                 continue;
-            SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(shot.Data()), shot.Width(),
-                                                                  shot.Height(), 32, shot.Stride(),
-                                                                  SDL_PIXELFORMAT_ARGB8888);
+            SDL_Surface* src =
+                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(shot.Data()), shot.Width(), shot.Height(), 32,
+                                                   shot.Stride(), SDL_PIXELFORMAT_ARGB8888);
             if (src) {
                 SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
                 SDL_BlitSurface(src, nullptr, s, nullptr);
@@ -259,11 +260,13 @@ public:
             kind = SDL_MESSAGEBOX_ERROR;
         else if ((flags & MB_ICONMASK) == MB_ICONWARNING)
             kind = SDL_MESSAGEBOX_WARNING;
-        SDL_MessageBoxData data{kind, Native(GetTopLevel(owner)), c.c_str(), t.c_str(),
-                                static_cast<int>(buttons.size()), buttons.data(), nullptr};
+        SDL_MessageBoxData data{kind,      Native(GetTopLevel(owner)),       c.c_str(),
+                                t.c_str(), static_cast<int>(buttons.size()), buttons.data(),
+                                nullptr};
         int answer = 0;
         if (SDL_ShowMessageBox(&data, &answer) != 0 || answer < 0)
-            return ids.size() == 1 ? ids[0] : (std::find(ids.begin(), ids.end(), IDCANCEL) != ids.end() ? IDCANCEL : def);
+            return ids.size() == 1 ? ids[0]
+                                   : (std::find(ids.begin(), ids.end(), IDCANCEL) != ids.end() ? IDCANCEL : def);
         return answer;
     }
 
@@ -405,7 +408,7 @@ private:
 
     uint64_t FStart = 0;
     std::unordered_map<uint32_t, SDL_Window*> FWindows; // by handle
-    std::unordered_map<Uint32, HWND> FHandles;         // by SDL window id
+    std::unordered_map<Uint32, HWND> FHandles;          // by SDL window id
     std::unordered_set<uint32_t> FDirty;
     std::map<Cursor, SDL_Cursor*> FCursors;
     bool FApplying = false;

@@ -215,7 +215,10 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
     switch (msg) {
     case WM_NCDESTROY: States().erase(h.Id()); return 0;
-    case WM_SIZE: DefaultRect(h, e); UpdateCaret(h, e); return 0;
+    case WM_SIZE:
+        DefaultRect(h, e);
+        UpdateCaret(h, e);
+        return 0;
     case WM_SETTEXT:
         e.Text = lp ? *reinterpret_cast<const std::u16string*>(lp) : std::u16string();
         e.Anchor = e.Caret = 0;
@@ -248,7 +251,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             *reinterpret_cast<uint32_t*>(wp) = s;
         if (lp)
             *reinterpret_cast<uint32_t*>(lp) = t;
-        return MAKELPARAM(static_cast<int>(std::min<uint32_t>(s, 0xFFFF)), static_cast<int>(std::min<uint32_t>(t, 0xFFFF)));
+        return MAKELPARAM(static_cast<int>(std::min<uint32_t>(s, 0xFFFF)),
+                          static_cast<int>(std::min<uint32_t>(t, 0xFFFF)));
     }
     case EM_SETSEL: {
         const auto s = static_cast<intptr_t>(wp), t = static_cast<intptr_t>(lp);
@@ -286,8 +290,9 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case EM_SETMODIFY: e.Modified = wp != 0; return 0;
     case EM_SETREADONLY:
         e.ReadOnly = wp != 0;
-        SetWindowLongPtr(h, GWL_STYLE, (GetWindowLongPtr(h, GWL_STYLE) & ~static_cast<LPARAM>(ES_READONLY)) |
-                                           (e.ReadOnly ? ES_READONLY : 0));
+        SetWindowLongPtr(h, GWL_STYLE,
+                         (GetWindowLongPtr(h, GWL_STYLE) & ~static_cast<LPARAM>(ES_READONLY)) |
+                             (e.ReadOnly ? ES_READONLY : 0));
         InvalidateRect(h, nullptr, true);
         return 1;
     case EM_CHARFROMPOS: return static_cast<LRESULT>(CharFromX(e, PointFromLParam(lp).X) & 0xFFFF);

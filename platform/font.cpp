@@ -81,7 +81,8 @@ public:
         PangoFontMetrics* m = pango_context_get_metrics(ctx, Desc, nullptr);
         if (Attrs.Height > 0) {
             // Cell height given: scale the em size so ascent + descent fits it.
-            const double cell = static_cast<double>(pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / PANGO_SCALE;
+            const double cell =
+                static_cast<double>(pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / PANGO_SCALE;
             pango_font_metrics_unref(m);
             em = em * em / cell;
             pango_font_description_set_absolute_size(Desc, std::round(em * PANGO_SCALE));
@@ -144,9 +145,10 @@ public:
         pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
         PangoRectangle ink, logical;
         pango_layout_get_pixel_extents(layout, &ink, &logical);
-        Recent.push_front(Node{std::u16string(text), ShapedText{layout, text.empty() ? 0 : logical.width,
-                                                                 {ink.x, ink.y, ink.x + ink.width, ink.y + ink.height},
-                                                                 pango_layout_get_baseline(layout)}});
+        Recent.push_front(Node{std::u16string(text), ShapedText{layout,
+                                                                text.empty() ? 0 : logical.width,
+                                                                {ink.x, ink.y, ink.x + ink.width, ink.y + ink.height},
+                                                                pango_layout_get_baseline(layout)}});
         Index.emplace(Recent.front().Text, Recent.begin());
         return Recent.front().Shaped;
     }
@@ -166,7 +168,7 @@ public:
         ShapedText Shaped;
     };
     static constexpr size_t MaxShaped = 256;
-    std::list<Node> Recent; // most recently used first
+    std::list<Node> Recent;                                                   // most recently used first
     std::unordered_map<std::u16string_view, std::list<Node>::iterator> Index; // keys view the nodes' texts
 };
 

@@ -20,7 +20,8 @@ bool UnionRect(TRect& dst, const TRect& a, const TRect& b)
     else if (b.IsEmpty())
         dst = a;
     else
-        dst = {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
+        dst = {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+               std::max(a.Bottom, b.Bottom)};
     return !dst.IsEmpty();
 }
 

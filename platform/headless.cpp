@@ -156,7 +156,8 @@ void ChangeDensity(int dpi)
         b.LastGoodDensity = dpi;
     for (HWND h : GetTopLevelWindows()) {
         const TRect w = GetWindowRect(h);
-        const TRect r = dpi >= 30 ? Bounds(w.Left, w.Top, MulDiv(w.Width(), dpi, old), MulDiv(w.Height(), dpi, old)) : w;
+        const TRect r =
+            dpi >= 30 ? Bounds(w.Left, w.Top, MulDiv(w.Width(), dpi, old), MulDiv(w.Height(), dpi, old)) : w;
         SendMessage(h, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&r));
     }
 }

@@ -113,9 +113,9 @@ bool IsValidLocaleName(std::string_view name)
 int CompareStringLocale(std::u16string_view a, std::u16string_view b, unsigned flags, std::string_view locale)
 {
     UErrorCode err = U_ZERO_ERROR;
-    const UCollationResult r = CollatorFor(locale, flags & (NORM_IGNORECASE | NORM_IGNORENONSPACE))
-                                   .compare(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                            static_cast<int32_t>(b.size()), err);
+    const UCollationResult r =
+        CollatorFor(locale, flags & (NORM_IGNORECASE | NORM_IGNORENONSPACE))
+            .compare(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()), err);
     if (U_FAILURE(err))
         return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;

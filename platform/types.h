@@ -46,7 +46,10 @@ struct TRect {
     constexpr int Width() const noexcept { return Right - Left; }
     constexpr int Height() const noexcept { return Bottom - Top; }
     constexpr bool IsEmpty() const noexcept { return Right <= Left || Bottom <= Top; }
-    constexpr bool Contains(TPoint p) const noexcept { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
+    constexpr bool Contains(TPoint p) const noexcept
+    {
+        return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom;
+    }
     constexpr TPoint TopLeft() const noexcept { return {Left, Top}; }
     constexpr TPoint BottomRight() const noexcept { return {Right, Bottom}; }
     friend constexpr bool operator==(const TRect&, const TRect&) = default;
@@ -72,8 +75,8 @@ constexpr uint16_t LOWORD(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF
 constexpr uint16_t HIWORD(uintptr_t v) { return static_cast<uint16_t>((v >> 16) & 0xFFFF); }
 constexpr LPARAM MAKELPARAM(int lo, int hi)
 {
-    return static_cast<LPARAM>(static_cast<uint32_t>((static_cast<uint32_t>(lo) & 0xFFFF) |
-                                                     ((static_cast<uint32_t>(hi) & 0xFFFF) << 16)));
+    return static_cast<LPARAM>(
+        static_cast<uint32_t>((static_cast<uint32_t>(lo) & 0xFFFF) | ((static_cast<uint32_t>(hi) & 0xFFFF) << 16)));
 }
 constexpr WPARAM MAKEWPARAM(int lo, int hi) { return static_cast<WPARAM>(static_cast<uint32_t>(MAKELPARAM(lo, hi))); }
 // Signed coordinates packed in an lParam.

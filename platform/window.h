@@ -57,8 +57,8 @@ std::optional<WndClass> GetClassInfo(std::u16string_view name);
 // Answers the null handle when the class is unknown, a child has no valid
 // parent, or WM_NCCREATE answers 0 / WM_CREATE answers -1. An exception from
 // the creation messages destroys the window and propagates.
-HWND CreateWindowEx(uint32_t exStyle, std::u16string_view className, std::u16string_view text, uint32_t style,
-                    int x, int y, int width, int height, HWND parent, intptr_t id = 0, void* param = nullptr);
+HWND CreateWindowEx(uint32_t exStyle, std::u16string_view className, std::u16string_view text, uint32_t style, int x,
+                    int y, int width, int height, HWND parent, intptr_t id = 0, void* param = nullptr);
 bool DestroyWindow(HWND h);
 bool IsWindow(HWND h);
 HWND GetParent(HWND h); // parent of a child, owner of a top-level window
@@ -66,7 +66,7 @@ HWND SetParent(HWND child, HWND newParent);
 HWND GetWindow(HWND h, UINT relation);
 HWND GetTopLevel(HWND h); // the window itself when top-level
 bool IsChild(HWND parent, HWND h);
-std::vector<HWND> GetChildren(HWND h); // top of the z-order first
+std::vector<HWND> GetChildren(HWND h);  // top of the z-order first
 std::vector<HWND> GetTopLevelWindows(); // top of the z-order first
 LPARAM GetWindowLongPtr(HWND h, int index);
 LPARAM SetWindowLongPtr(HWND h, int index, LPARAM value);
@@ -79,8 +79,8 @@ std::u16string GetClassName(HWND h);
 
 std::u16string GetWindowText(HWND h);
 bool SetWindowText(HWND h, std::u16string_view text);
-bool ShowWindow(HWND h, int cmd); // answers whether it was visible
-bool IsWindowVisible(HWND h);      // the window and all its ancestors
+bool ShowWindow(HWND h, int cmd);       // answers whether it was visible
+bool IsWindowVisible(HWND h);           // the window and all its ancestors
 bool EnableWindow(HWND h, bool enable); // answers whether it was disabled
 bool IsWindowEnabled(HWND h);
 bool IsIconic(HWND h);
@@ -140,8 +140,8 @@ std::unique_ptr<DeviceContext> GetDC(HWND h);
 // Moves client pixels by (dx, dy) inside `scroll` (whole client when null),
 // clipped to `clip`; the uncovered area goes to `updateRgn` and, with
 // SW_INVALIDATE, into the update region.
-int ScrollWindowEx(HWND h, int dx, int dy, const TRect* scroll, const TRect* clip, Region* updateRgn,
-                   TRect* updateRect, UINT flags);
+int ScrollWindowEx(HWND h, int dx, int dy, const TRect* scroll, const TRect* clip, Region* updateRgn, TRect* updateRect,
+                   UINT flags);
 bool ScrollWindow(HWND h, int dx, int dy, const TRect* scroll, const TRect* clip);
 
 // ---- input ---------------------------------------------------------------------

@@ -175,9 +175,8 @@ bool KillTimer(HWND h, uintptr_t id)
     auto& t = S().Timers;
     const size_t n = t.size();
     std::erase_if(t, [&](const Timer& x) { return x.Window == h && x.Id == id; });
-    std::erase_if(S().Queue, [&](const Queued& q) {
-        return q.Msg.message == WM_TIMER && q.Msg.hwnd == h && q.Msg.wParam == id;
-    });
+    std::erase_if(S().Queue,
+                  [&](const Queued& q) { return q.Msg.message == WM_TIMER && q.Msg.hwnd == h && q.Msg.wParam == id; });
     return t.size() != n;
 }
 
@@ -296,8 +295,8 @@ int SetScrollInfo(HWND h, int bar, const SCROLLINFO& in, bool redraw)
         si.nTrackPos = in.nTrackPos;
     Clamp(si);
     // The bar looks the same unless its range, page or position changed.
-    const bool changed = si.nMin != before.nMin || si.nMax != before.nMax || si.nPage != before.nPage ||
-                         si.nPos != before.nPos;
+    const bool changed =
+        si.nMin != before.nMin || si.nMax != before.nMax || si.nPage != before.nPage || si.nPos != before.nPos;
     if (redraw && changed)
         DrawNonClient(*w, bar);
     return si.nPos;

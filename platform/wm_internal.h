@@ -21,14 +21,14 @@ struct Window {
     HWND Handle;
     std::shared_ptr<const WndClass> Class;
     std::shared_ptr<WndProc> Proc;
-    HWND Parent; // WS_CHILD windows
-    HWND Owner;  // top-level windows
+    HWND Parent;                // WS_CHILD windows
+    HWND Owner;                 // top-level windows
     std::vector<HWND> Children; // top of the z-order first
     uint32_t Style = 0, ExStyle = 0;
     intptr_t Id = 0;
     LPARAM UserData = 0;
     std::u16string Text;
-    TRect Rect; // window rectangle: parent client coordinates (child) or screen (top-level)
+    TRect Rect;    // window rectangle: parent client coordinates (child) or screen (top-level)
     Region Update; // client coordinates
     bool Erase = false;
     Region Painting; // update region taken when WM_PAINT was dispatched
@@ -69,7 +69,7 @@ struct Caret {
 struct State {
     std::unique_ptr<Backend> Back;
     std::unordered_map<uint32_t, std::shared_ptr<Window>> Windows;
-    std::vector<HWND> TopLevels; // top of the z-order first
+    std::vector<HWND> TopLevels;                                       // top of the z-order first
     std::map<std::u16string, std::shared_ptr<const WndClass>> Classes; // key: upper-case name
     std::map<std::u16string, UINT> RegisteredMessages;
     uint32_t NextHandle = 0;
@@ -91,9 +91,9 @@ struct State {
     uint64_t LastClickTime = 0;
     TPoint LastClickPos;
     bool LastWasDouble = false;
-    HWND MouseWindow; // window under the mouse at the last move
-    bool KeepFocusOnActivate = false; // SetFocus is activating the window itself
-    size_t PaintPending = 0; // windows with a non-empty update region (hint)
+    HWND MouseWindow;                                      // window under the mouse at the last move
+    bool KeepFocusOnActivate = false;                      // SetFocus is activating the window itself
+    size_t PaintPending = 0;                               // windows with a non-empty update region (hint)
     std::thread::id UiThread = std::this_thread::get_id(); // the thread that first used the platform
 };
 

@@ -169,8 +169,8 @@ std::unique_ptr<DeviceContext> GetDC(HWND h)
     return ClientDC(*w, nullptr);
 }
 
-int ScrollWindowEx(HWND h, int dx, int dy, const TRect* scroll, const TRect* clip, Region* updateRgn,
-                   TRect* updateRect, UINT flags)
+int ScrollWindowEx(HWND h, int dx, int dy, const TRect* scroll, const TRect* clip, Region* updateRgn, TRect* updateRect,
+                   UINT flags)
 {
     Window* w = Find(h);
     if (!w)

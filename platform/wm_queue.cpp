@@ -160,9 +160,7 @@ bool detail::TakeInput(Queued& q, MSG& out)
     out = q.Msg;
     switch (q.Kind) {
     case QueuedKind::Posted: return true;
-    case QueuedKind::Close:
-        out.message = WM_CLOSE;
-        return Find(out.hwnd) != nullptr;
+    case QueuedKind::Close: out.message = WM_CLOSE; return Find(out.hwnd) != nullptr;
     case QueuedKind::Key: {
         uint8_t& k = s.Keys[static_cast<size_t>(q.Vk)];
         const bool wasDown = k & 0x80;
@@ -238,7 +236,8 @@ bool detail::TakeInput(Queued& q, MSG& out)
         out.wParam = MouseKeyFlags();
         if (q.Kind == QueuedKind::MouseMove) {
             s.MouseWindow = target;
-            SendMessage(target, WM_SETCURSOR, static_cast<WPARAM>(target.ToParam()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            SendMessage(target, WM_SETCURSOR, static_cast<WPARAM>(target.ToParam()),
+                        MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
             if (!Find(target))
                 return false;
             out.message = WM_MOUSEMOVE;

@@ -234,8 +234,8 @@ std::optional<WndClass> GetClassInfo(std::u16string_view name)
 
 // ---- creation and destruction ---------------------------------------------------------
 
-HWND CreateWindowEx(uint32_t exStyle, std::u16string_view className, std::u16string_view text, uint32_t style,
-                    int x, int y, int width, int height, HWND parent, intptr_t id, void* param)
+HWND CreateWindowEx(uint32_t exStyle, std::u16string_view className, std::u16string_view text, uint32_t style, int x,
+                    int y, int width, int height, HWND parent, intptr_t id, void* param)
 {
     Back();
     State& s = S();
@@ -289,8 +289,7 @@ HWND CreateWindowEx(uint32_t exStyle, std::u16string_view className, std::u16str
         // The creation's own exception is the one reported.
         try {
             DestroyWindow(h);
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
     return Find(h) ? h : HWND();
@@ -405,8 +404,7 @@ void detail::DestroyAll()
         const HWND h = s.TopLevels.back();
         try {
             DestroyWindow(h);
-        } catch (...) {
-        }
+        } catch (...) {}
         if (Find(h)) { // still there: drop it by force
             std::exception_ptr ignored;
             Finalize(h, ignored);

@@ -16,6 +16,7 @@ using components::TComponent;
 
 TForm1* Form1 = nullptr;
 
+// clang-format off
 DEFINE_CLASS(TForm1)
     .Field(u"DBGrid1", &TForm1::DBGrid1)
     .Field(u"DatePicker1", &TForm1::DatePicker1)
@@ -24,6 +25,7 @@ DEFINE_CLASS(TForm1)
     .Field(u"ClientDataSet1codigo", &TForm1::ClientDataSet1codigo)
     .Field(u"ClientDataSet1nome", &TForm1::ClientDataSet1nome)
 END_CLASS
+// clang-format on
 
 void RegisterProgram()
 {

@@ -13,9 +13,8 @@ namespace data {
 // they carry. Raises EDatabaseError for text that does not convert, values
 // outside the type ("Constant out of range") and types without a constant
 // form ("Constant is not correct type %s").
-std::vector<std::uint8_t> EncodeConstant(const TExprNode& node, const IFilterFieldSource& source,
-                                         TFieldMap fieldMap, char16_t decimalSeparator,
-                                         std::int32_t& engineType);
+std::vector<std::uint8_t> EncodeConstant(const TExprNode& node, const IFilterFieldSource& source, TFieldMap fieldMap,
+                                         char16_t decimalSeparator, std::int32_t& engineType);
 
 // Number text (with the given decimal separator) as a double; false when it
 // is no number.
@@ -25,4 +24,4 @@ bool ParseNumber(std::u16string_view text, char16_t decimalSeparator, double& ou
 // numbers have scale 0.
 bool FitsScale(std::u16string_view text, char16_t decimalSeparator, int scale);
 
-}  // namespace data
+} // namespace data

@@ -43,4 +43,4 @@ inline constexpr const char16_t* WordTrue = u"True";
 inline constexpr const char16_t* WordFalse = u"False";
 inline constexpr const char* WordNothing = "nothing";
 
-}  // namespace data::filtermsg
+} // namespace data::filtermsg

@@ -11,4 +11,4 @@ namespace data {
 enum class TFilterOption : std::uint8_t { foCaseInsensitive, foNoPartialCompare };
 using TFilterOptions = components::TSet<TFilterOption>;
 
-}  // namespace data
+} // namespace data

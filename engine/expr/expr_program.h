@@ -35,55 +35,55 @@ enum class VType : std::uint8_t { Null, Bool, Int, Float, Date, Time, Stamp, Str
 // in f. Str is UTF-8. String views point into the record, the program's
 // constants or its scratch space.
 struct Value {
-  VType type = VType::Null;
-  bool b = false;
-  std::int64_t i = 0;
-  double f = 0;
-  std::string_view s;
-  std::u16string_view w;
+    VType type = VType::Null;
+    bool b = false;
+    std::int64_t i = 0;
+    double f = 0;
+    std::string_view s;
+    std::u16string_view w;
 };
 
 enum class Truth : std::uint8_t { False, True, Unknown };
 
-struct CNode;  // compiled node (expr_compiled.h)
+struct CNode; // compiled node (expr_compiled.h)
 
 class ExprProgram {
- public:
-  ~ExprProgram();
-  ExprProgram(const ExprProgram&) = delete;
-  ExprProgram& operator=(const ExprProgram&) = delete;
+public:
+    ~ExprProgram();
+    ExprProgram(const ExprProgram&) = delete;
+    ExprProgram& operator=(const ExprProgram&) = delete;
 
-  // Decode, validate and compile. Results: DBERR_INVALIDPARAM (damaged blob),
-  // DBERR_NOTSUPPORTED (node kinds, functions or field types the engine does
-  // not evaluate, aggregates), DBERR_TYPEMISMATCH (operands that cannot be
-  // combined, wrong function arguments), DBERR_OBJNOTFOUND (a field name
-  // that the table does not have), DBERR_NOMEMORY.
-  static EngineResult Compile(const std::uint8_t* blob, std::size_t size, const IExprRecordAccess& fields,
-                              std::unique_ptr<ExprProgram>& out);
-  static EngineResult Compile(const ExprNode& root, const IExprRecordAccess& fields,
-                              std::unique_ptr<ExprProgram>& out);
+    // Decode, validate and compile. Results: DBERR_INVALIDPARAM (damaged blob),
+    // DBERR_NOTSUPPORTED (node kinds, functions or field types the engine does
+    // not evaluate, aggregates), DBERR_TYPEMISMATCH (operands that cannot be
+    // combined, wrong function arguments), DBERR_OBJNOTFOUND (a field name
+    // that the table does not have), DBERR_NOMEMORY.
+    static EngineResult Compile(const std::uint8_t* blob, std::size_t size, const IExprRecordAccess& fields,
+                                std::unique_ptr<ExprProgram>& out);
+    static EngineResult Compile(const ExprNode& root, const IExprRecordAccess& fields,
+                                std::unique_ptr<ExprProgram>& out);
 
-  VType ResultType() const noexcept;
-  // Field number assigned by a coASSIGN root (default-value expressions), else 0.
-  int AssignedField() const noexcept { return FAssignField; }
-  // Field numbers the expression reads, ascending, without repeats.
-  const std::vector<int>& FieldsRead() const noexcept { return FFieldsRead; }
+    VType ResultType() const noexcept;
+    // Field number assigned by a coASSIGN root (default-value expressions), else 0.
+    int AssignedField() const noexcept { return FAssignField; }
+    // Field numbers the expression reads, ascending, without repeats.
+    const std::vector<int>& FieldsRead() const noexcept { return FFieldsRead; }
 
-  // Condition value of a Boolean expression on the record `rec` shows.
-  // DBERR_TYPEMISMATCH when the expression is not Boolean.
-  EngineResult Test(const IExprRecordAccess& rec, Truth& out);
-  // Value of the expression (of the assigned expression for coASSIGN). The
-  // string views in `out` stay valid until the next call on this program.
-  EngineResult Evaluate(const IExprRecordAccess& rec, Value& out);
+    // Condition value of a Boolean expression on the record `rec` shows.
+    // DBERR_TYPEMISMATCH when the expression is not Boolean.
+    EngineResult Test(const IExprRecordAccess& rec, Truth& out);
+    // Value of the expression (of the assigned expression for coASSIGN). The
+    // string views in `out` stay valid until the next call on this program.
+    EngineResult Evaluate(const IExprRecordAccess& rec, Value& out);
 
-  // Not thread-safe: evaluation reuses scratch space held by the program.
-  struct State;
+    // Not thread-safe: evaluation reuses scratch space held by the program.
+    struct State;
 
- private:
-  ExprProgram();
-  std::unique_ptr<State> FState;
-  int FAssignField = 0;
-  std::vector<int> FFieldsRead;
+private:
+    ExprProgram();
+    std::unique_ptr<State> FState;
+    int FAssignField = 0;
+    std::vector<int> FFieldsRead;
 };
 
-}  // namespace engine::expr
+} // namespace engine::expr

@@ -16,4 +16,4 @@ namespace engine::expr {
 // functions, null nodes). `root` is only written on success.
 EngineResult DecodeBlob(const std::uint8_t* blob, std::size_t size, ExprNode& root);
 
-}  // namespace engine::expr
+} // namespace engine::expr

@@ -49,8 +49,12 @@ protected:
 
 TEST(ApplicationReports, MessageTextEndsWithAFullStopAsDocumented)
 {
-    const std::pair<const char*, const char16_t*> cases[] = {
-        {"Disk full", u"Disk full."}, {"Done.", u"Done."}, {"Stop!", u"Stop!"}, {"", u""}, {"a)", u"a)"}, {"Why?", u"Why?."}};
+    const std::pair<const char*, const char16_t*> cases[] = {{"Disk full", u"Disk full."},
+                                                             {"Done.", u"Done."},
+                                                             {"Stop!", u"Stop!"},
+                                                             {"", u""},
+                                                             {"a)", u"a)"},
+                                                             {"Why?", u"Why?."}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(ReportText(core::Exception(std::string_view(in))), out) << in;
 }

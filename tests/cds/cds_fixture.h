@@ -89,9 +89,9 @@ inline bool EngineEdits(data::TClientDataSet& ds)
     return true;
 }
 
-#define REQUIRE_ENGINE_EDITS(ds)                                                                                 \
-    if (!cdstest::EngineEdits(ds))                                                                               \
-    GTEST_SKIP() << "the engine answers InsertRecord with \"Capability not supported.\" (record editing not built " \
+#define REQUIRE_ENGINE_EDITS(ds)                                                                                       \
+    if (!cdstest::EngineEdits(ds))                                                                                     \
+    GTEST_SKIP() << "the engine answers InsertRecord with \"Capability not supported.\" (record editing not built "    \
                     "yet)"
 
 } // namespace cdstest

@@ -28,10 +28,10 @@ TEST(ChangeLog, AppendPostThenUndoStepByStepBackToEmpty)
         std::vector<std::string> names;
     };
     const std::vector<Step> back = {
-        {{"Ana Maria", "Bruno"}},  // the delete undone
-        {{"Ana", "Bruno"}},        // the edit undone
-        {{"Ana"}},                 // the second append undone
-        {{}},                      // the first append undone
+        {{"Ana Maria", "Bruno"}}, // the delete undone
+        {{"Ana", "Bruno"}},       // the edit undone
+        {{"Ana"}},                // the second append undone
+        {{}},                     // the first append undone
     };
     for (const auto& step : back) {
         EXPECT_TRUE(ds.UndoLastChange(true));

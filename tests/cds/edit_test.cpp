@@ -87,8 +87,8 @@ TEST(ClientDataSetEdit, CancelLeavesTheTableAsItWas)
         const char* Name;
         void (TDataSet::*Start)();
     };
-    for (const Step& s : {Step{"append", &TDataSet::Append}, Step{"insert", &TDataSet::Insert},
-                          Step{"edit", &TDataSet::Edit}}) {
+    for (const Step& s :
+         {Step{"append", &TDataSet::Append}, Step{"insert", &TDataSet::Insert}, Step{"edit", &TDataSet::Edit}}) {
         SCOPED_TRACE(s.Name);
         (ds.*s.Start)();
         p.Nome->SetAsString(u"changed");

@@ -80,20 +80,34 @@ TEST(ClientDataSetFields, EachEngineTypeGetsItsFieldClass)
     using enum TFieldType;
     const auto L = TAlignment::taLeftJustify, R = TAlignment::taRightJustify;
     const Case cases[] = {
-        {u"i", "TIntegerField", ftInteger, 4, 10, R},          {u"s", "TStringField", ftString, 51, 50, L},
-        {u"sm", "TSmallintField", ftSmallint, 2, 10, R},       {u"w", "TWordField", ftWord, 2, 10, R},
-        {u"b", "TBooleanField", ftBoolean, 2, 5, L},           {u"f", "TFloatField", ftFloat, 8, 10, R},
-        {u"cur", "TCurrencyField", ftCurrency, 8, 10, R},      {u"bcd", "TBCDField", ftBCD, 34, 9, R},
-        {u"d", "TDateField", ftDate, 4, 10, L},                {u"t", "TTimeField", ftTime, 4, 10, L},
-        {u"dt", "TDateTimeField", ftDateTime, 8, 18, L},       {u"byt", "TBytesField", ftBytes, 4, 10, L},
-        {u"vb", "TVarBytesField", ftVarBytes, 8, 10, L},       {u"blob", "TBlobField", ftBlob, 0, 10, L},
-        {u"memo", "TMemoField", ftMemo, 0, 10, L},             {u"gr", "TGraphicField", ftGraphic, 0, 10, L},
-        {u"ws", "TWideStringField", ftWideString, 22, 10, L},  {u"big", "TLargeintField", ftLargeint, 8, 15, R},
-        {u"guid", "TGuidField", ftGuid, 39, 38, L},            {u"ts", "TSQLTimeStampField", ftTimeStamp, 16, 34, L},
-        {u"fmt", "TFMTBCDField", ftFMTBcd, 34, 13, R},         {u"wmemo", "TWideMemoField", ftWideMemo, 0, 10, L},
-        {u"lw", "TLongWordField", ftLongWord, 4, 10, R},       {u"sh", "TShortintField", ftShortint, 1, 10, R},
-        {u"by", "TByteField", ftByte, 1, 10, R},               {u"ext", "TExtendedField", ftExtended, 10, 10, R},
-        {u"sg", "TSingleField", ftSingle, 4, 10, R},           {u"ai", "TAutoIncField", ftAutoInc, 4, 10, R},
+        {u"i", "TIntegerField", ftInteger, 4, 10, R},
+        {u"s", "TStringField", ftString, 51, 50, L},
+        {u"sm", "TSmallintField", ftSmallint, 2, 10, R},
+        {u"w", "TWordField", ftWord, 2, 10, R},
+        {u"b", "TBooleanField", ftBoolean, 2, 5, L},
+        {u"f", "TFloatField", ftFloat, 8, 10, R},
+        {u"cur", "TCurrencyField", ftCurrency, 8, 10, R},
+        {u"bcd", "TBCDField", ftBCD, 34, 9, R},
+        {u"d", "TDateField", ftDate, 4, 10, L},
+        {u"t", "TTimeField", ftTime, 4, 10, L},
+        {u"dt", "TDateTimeField", ftDateTime, 8, 18, L},
+        {u"byt", "TBytesField", ftBytes, 4, 10, L},
+        {u"vb", "TVarBytesField", ftVarBytes, 8, 10, L},
+        {u"blob", "TBlobField", ftBlob, 0, 10, L},
+        {u"memo", "TMemoField", ftMemo, 0, 10, L},
+        {u"gr", "TGraphicField", ftGraphic, 0, 10, L},
+        {u"ws", "TWideStringField", ftWideString, 22, 10, L},
+        {u"big", "TLargeintField", ftLargeint, 8, 15, R},
+        {u"guid", "TGuidField", ftGuid, 39, 38, L},
+        {u"ts", "TSQLTimeStampField", ftTimeStamp, 16, 34, L},
+        {u"fmt", "TFMTBCDField", ftFMTBcd, 34, 13, R},
+        {u"wmemo", "TWideMemoField", ftWideMemo, 0, 10, L},
+        {u"lw", "TLongWordField", ftLongWord, 4, 10, R},
+        {u"sh", "TShortintField", ftShortint, 1, 10, R},
+        {u"by", "TByteField", ftByte, 1, 10, R},
+        {u"ext", "TExtendedField", ftExtended, 10, 10, R},
+        {u"sg", "TSingleField", ftSingle, 4, 10, R},
+        {u"ai", "TAutoIncField", ftAutoInc, 4, 10, R},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(core::ToUtf8(c.Field));
@@ -151,14 +165,18 @@ TEST(ClientDataSetFields, TextConversionTable)
         {u"f", u"1,5", "'1,5' is not a valid floating point value for field 'f'", true},
         {u"cur", u"12.345", "12.345", false},
         {u"sg", u"0.1", "0.1", false},
-        {u"sg", u"1e39", "1e+39 is not a valid value for field 'sg'. The allowed range is -3.40282346638529e+38 to "
-                         "3.40282346638529e+38", true},
+        {u"sg", u"1e39",
+         "1e+39 is not a valid value for field 'sg'. The allowed range is -3.40282346638529e+38 to "
+         "3.40282346638529e+38",
+         true},
         {u"ext", u"-0.000125", "-0.000125", false},
         // decimals: rounded to Size places, whole digits limited by the precision
         {u"bcd", u"123456.785", "123456.79", false},
         {u"bcd", u"-0.5", "-0.5", false},
-        {u"bcd", u"1234567", "1234567 is not a valid value for field 'bcd'. The allowed range is -999999.99 to "
-                             "999999.99", true},
+        {u"bcd", u"1234567",
+         "1234567 is not a valid value for field 'bcd'. The allowed range is -999999.99 to "
+         "999999.99",
+         true},
         {u"bcd", u"12a", "'12a' is not a valid floating point value for field 'bcd'", true},
         {u"fmt", u"12345678.12345", "12345678.1235", false},
         // dates and times in the default formats
@@ -448,11 +466,11 @@ TEST(ClientDataSetFields, CompatibleDefinitionsKeepValuesInTheirOwnWidth)
 
 TEST(ClientDataSetFields, FieldClassesAreCreatedByName)
 {
-    const char16_t* names[] = {u"TBooleanField", u"TDateField",     u"TTimeField",       u"TDateTimeField",
-                               u"TCurrencyField", u"TBCDField",     u"TFMTBCDField",     u"TBytesField",
-                               u"TVarBytesField", u"TBlobField",    u"TMemoField",       u"TWideMemoField",
-                               u"TGraphicField",  u"TWideStringField", u"TGuidField",    u"TLargeintField",
-                               u"TLongWordField", u"TSingleField",  u"TExtendedField",   u"TSQLTimeStampField"};
+    const char16_t* names[] = {u"TBooleanField",  u"TDateField",       u"TTimeField",     u"TDateTimeField",
+                               u"TCurrencyField", u"TBCDField",        u"TFMTBCDField",   u"TBytesField",
+                               u"TVarBytesField", u"TBlobField",       u"TMemoField",     u"TWideMemoField",
+                               u"TGraphicField",  u"TWideStringField", u"TGuidField",     u"TLargeintField",
+                               u"TLongWordField", u"TSingleField",     u"TExtendedField", u"TSQLTimeStampField"};
     data::RegisterDataClasses();
     components::TComponent owner(nullptr);
     for (const char16_t* name : names) {

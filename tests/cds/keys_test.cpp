@@ -20,10 +20,7 @@ const std::vector<std::pair<int, std::u16string>> kRows = {
     {4, u"Bia"}, {1, u"Ana"}, {6, u"Bia"}, {3, u"Ana"}, {5, u"Bia"}, {2, u"Caio"}, {7, u"Davi"},
 };
 
-std::string MessageOf(const std::function<void()>& f)
-{
-    return test_support::ErrorOf(f, "(no exception)");
-}
+std::string MessageOf(const std::function<void()>& f) { return test_support::ErrorOf(f, "(no exception)"); }
 
 // One key value assigned through a field in dsSetKey.
 struct Assign {
@@ -32,7 +29,7 @@ struct Assign {
 };
 
 struct KeysTest : ::testing::Test {
-    memds::Log Events;  // outlives the dataset, whose handlers may write to it
+    memds::Log Events; // outlives the dataset, whose handlers may write to it
     Scenario S{kRows};
     data::TClientDataSet& DS = *S.DataSet;
 
@@ -54,9 +51,9 @@ struct KeysTest : ::testing::Test {
 struct GotoCase {
     const char16_t* Index;
     std::vector<Assign> Key;
-    int FieldCount;  // -1: as the key leaves it (0, all key fields)
-    bool Exclusive;  // GotoNearest only
-    bool Found;      // GotoKey only
+    int FieldCount; // -1: as the key leaves it (0, all key fields)
+    bool Exclusive; // GotoNearest only
+    bool Found;     // GotoKey only
     int CodigoAfter;
 };
 
@@ -244,9 +241,15 @@ TEST_F(KeysTest, ErrorsCarryTheirOwnMessages)
              t.DS.FieldByName(u"nome")->SetAsString(u"Ana");
          },
          "ClientDataSet1: Field 'nome' is not indexed and cannot be modified"},
-        {"more values than key fields", [](KeysTest& t) { t.DS.FindKey({1, std::u16string(u"Ana")}); },
+        {"more values than key fields",
+         [](KeysTest& t) {
+             t.DS.FindKey({1, std::u16string(u"Ana")});
+         },
          "ClientDataSet1: Field index out of range"},
-        {"more range values than key fields", [](KeysTest& t) { t.DS.SetRange({1}, {3, 4}); },
+        {"more range values than key fields",
+         [](KeysTest& t) {
+             t.DS.SetRange({1}, {3, 4});
+         },
          "ClientDataSet1: Field index out of range"},
         {"key field count beyond the index, exact",
          [](KeysTest& t) {
@@ -446,9 +449,9 @@ TEST_F(KeysTest, EventsAndStateChangesInOrder)
              t.DS.EditRangeStart();
              t.DS.Cancel();
          },
-         {"link:deCheckBrowseMode", "link:deUpdateState", "OnStateChange", "link:deDataSetChange",
-          "OnDataChange(nil)", "link:deCheckBrowseMode", "link:deUpdateState", "OnStateChange",
-          "link:deDataSetChange", "OnDataChange(nil)"}},
+         {"link:deCheckBrowseMode", "link:deUpdateState", "OnStateChange", "link:deDataSetChange", "OnDataChange(nil)",
+          "link:deCheckBrowseMode", "link:deUpdateState", "OnStateChange", "link:deDataSetChange",
+          "OnDataChange(nil)"}},
         {"CancelRange without a range", [](KeysTest& t) { t.DS.CancelRange(); }, {"link:deCheckBrowseMode"}},
     };
     DS.SetIndexFieldNames(u"codigo");

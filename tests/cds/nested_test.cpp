@@ -156,7 +156,7 @@ TEST(NestedDataSet, EditsAreLoggedForTheMasterAndUndoneThroughIt)
     o.Nested->Delete();
     EXPECT_EQ(o.Items(), Ints{12});
     o.Master->CheckBrowseMode();
-    EXPECT_EQ(o.ItemsOf(2), Ints{200}); // the rows stayed with their own master record
+    EXPECT_EQ(o.ItemsOf(2), Ints{200});    // the rows stayed with their own master record
     EXPECT_EQ(o.Master->ChangeCount(), 2); // two master records with changed rows
     // undo through the master takes the nested changes back, newest first
     const std::vector<std::pair<int32_t, Ints>> undone = {{1, {12, 11}}, {1, {10, 11}}, {2, {}}};

@@ -86,8 +86,7 @@ TEST(ClientObjectFields, ValuesRoundTripThroughTheEngine)
     c.DS->Open();
     endereco = dynamic_cast<TADTField*>(c.DS->FieldByName(u"endereco"));
     fones = dynamic_cast<TArrayField*>(c.DS->FieldByName(u"fones"));
-    EXPECT_EQ(endereco->AsVariant(),
-              core::Variant(core::VarArrayOf({std::u16string(u"Rua das Flores"), int32_t{42}})));
+    EXPECT_EQ(endereco->AsVariant(), core::Variant(core::VarArrayOf({std::u16string(u"Rua das Flores"), int32_t{42}})));
     EXPECT_EQ(fones->FieldValues(2), core::Variant(int32_t{33}));
     EXPECT_EQ(c.DS->FieldByName(u"nome")->AsString(), u"Ana");
 }

@@ -130,13 +130,13 @@ static Bytes Mutated(size_t at, uint8_t value)
     return b;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Packets, ClientDataSetDamaged,
-    ::testing::Values(DamagedCase{"Empty", {}}, DamagedCase{"Signature", Mutated(0, 0x00)},
-                      DamagedCase{"Truncated", Prefix(30)},
-                      DamagedCase{"HeaderOnly", Prefix(8)},
-                      DamagedCase{"FieldCountHuge", Mutated(12, 0xFF)}),
-    [](const ::testing::TestParamInfo<DamagedCase>& param) { return std::string(param.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Packets, ClientDataSetDamaged,
+                         ::testing::Values(DamagedCase{"Empty", {}}, DamagedCase{"Signature", Mutated(0, 0x00)},
+                                           DamagedCase{"Truncated", Prefix(30)}, DamagedCase{"HeaderOnly", Prefix(8)},
+                                           DamagedCase{"FieldCountHuge", Mutated(12, 0xFF)}),
+                         [](const ::testing::TestParamInfo<DamagedCase>& param) {
+                             return std::string(param.param.Name);
+                         });
 
 TEST(ClientDataSetOpen, LengthPrefixBeyondTheStreamIsRejected)
 {

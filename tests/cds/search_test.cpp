@@ -14,10 +14,7 @@ const std::vector<std::pair<int, std::u16string>> kPeople = {
     {1, u"bruno"}, {2, u"Álvaro"}, {3, u"alice"}, {4, u"Bia"}, {5, u"Élio"}, {6, u"Zé"}, {7, u"Alberto"},
 };
 
-std::string MessageOf(const std::function<void()>& f)
-{
-    return test_support::ErrorOf(f, "(no exception)");
-}
+std::string MessageOf(const std::function<void()>& f) { return test_support::ErrorOf(f, "(no exception)"); }
 
 } // namespace
 
@@ -82,7 +79,7 @@ struct FilterCase {
 TEST(Filter, TextsAndOptions)
 {
     const std::vector<FilterCase> cases = {
-        {u"nome LIKE 'A%'", {}, {7}},  // "Á" is another character
+        {u"nome LIKE 'A%'", {}, {7}}, // "Á" is another character
         {u"nome LIKE '%o'", {}, {1, 2, 5, 7}},
         {u"nome = 'Al*'", {}, {7}},
         {u"nome = 'al*'", {data::TFilterOption::foCaseInsensitive}, {3, 7}},
@@ -155,7 +152,7 @@ struct LocateCase {
     const char16_t* fields;
     core::Variant values;
     TLocateOptions options;
-    int found;  // codigo, 0 = not found
+    int found; // codigo, 0 = not found
 };
 
 TEST(Locate, ValuesAndOptions)

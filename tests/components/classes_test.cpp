@@ -74,10 +74,12 @@ public:
 
 } // namespace
 
+// clang-format off
 DEFINE_CLASS(TRepublished)
     .Property(u"Extra", &TRepublished::Extra, &TRepublished::Extra)
     .Property(u"TAG", &TRepublished::Tag, &TRepublished::SetTag).Default(7)
 END_CLASS
+// clang-format on
 
 TEST(ClassInfo, APropertyPublishedAgainKeepsItsAncestorsPlaceOnce)
 {

@@ -17,9 +17,11 @@ public:
     }
 };
 
+// clang-format off
 DEFINE_CLASS(TBadColumn)
     .Factory([](TObject* c) -> TObject* { return new TBadColumn(dynamic_cast<TCollection*>(c)); })
 END_CLASS
+// clang-format on
 
 namespace {
 

@@ -140,9 +140,9 @@ TEST_P(FreeNotificationCases, ClearTheReferenceWhicheverSideGoesFirst)
     }
     if (survivor) {
         EXPECT_EQ(survivor->Buddy(), nullptr);
-        EXPECT_EQ(std::count(survivor->Heard.begin(), survivor->Heard.end(),
-                             p.DestroyReferencedFirst ? u"rem:B" : u"rem:A"),
-                  1);
+        EXPECT_EQ(
+            std::count(survivor->Heard.begin(), survivor->Heard.end(), p.DestroyReferencedFirst ? u"rem:B" : u"rem:A"),
+            1);
     }
     delete owners[0];
     delete owners[1];
@@ -296,8 +296,8 @@ TEST(Notification, ExceptionsDuringDestructionGoToTheHandler)
         delete peer;
     }
     EXPECT_EQ(Log(), (std::vector<std::u16string>{u"~Peer", u"~Leaf", u"~Watcher"}));
-    EXPECT_EQ(scope.Seen, (std::vector<std::string>{"cannot let Peer go", "cannot let Leaf go",
-                                                     "cannot let Watcher go"}));
+    EXPECT_EQ(scope.Seen,
+              (std::vector<std::string>{"cannot let Peer go", "cannot let Leaf go", "cannot let Watcher go"}));
 }
 
 // A component whose constructor fails after it has been named, given owned

@@ -32,11 +32,11 @@ TEST_P(ComponentNames, AcceptsIdentifiersAndRejectsTheRest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ComponentNames,
-                         ::testing::Values(NameCase{u"Button1", true}, NameCase{u"_x1", true},
-                                           NameCase{u"Größe", true}, NameCase{u"", true},
-                                           NameCase{u"データ", true}, NameCase{u"x\u0663", true}, // Arabic-Indic three (Nd)
-                                           NameCase{u"1abc", false}, NameCase{u"a.b", false},
-                                           NameCase{u"a b", false}, NameCase{u"x\u00B2", false}, // superscript two (No)
+                         ::testing::Values(NameCase{u"Button1", true}, NameCase{u"_x1", true}, NameCase{u"Größe", true},
+                                           NameCase{u"", true}, NameCase{u"データ", true},
+                                           NameCase{u"x\u0663", true}, // Arabic-Indic three (Nd)
+                                           NameCase{u"1abc", false}, NameCase{u"a.b", false}, NameCase{u"a b", false},
+                                           NameCase{u"x\u00B2", false}, // superscript two (No)
                                            NameCase{u"\u0663x", false}, NameCase{u"a-b", false}));
 
 TEST(ComponentNaming, CaseChangeOfOwnNameIsAllowedButADuplicateFails)

@@ -15,8 +15,8 @@ using core::Variant;
 
 struct PropCase {
     const char16_t* Path;
-    Variant Set;       // written with SetPropValue
-    Variant Expected;  // read back with GetPropValue
+    Variant Set;      // written with SetPropValue
+    Variant Expected; // read back with GetPropValue
 };
 
 class PropertyAccess : public ::testing::TestWithParam<PropCase> {};
@@ -33,16 +33,16 @@ TEST_P(PropertyAccess, ByNameAndPath)
 INSTANTIATE_TEST_SUITE_P(
     Table, PropertyAccess,
     ::testing::Values(PropCase{u"Width", int32_t{120}, int32_t{120}}, PropCase{u"width", u"-7", int32_t{-7}},
-                      PropCase{u"Big", int64_t{1} << 40, int64_t{1} << 40},
-                      PropCase{u"Caption", u"Größe", u"Größe"}, PropCase{u"Ratio", 2.5, 2.5},
-                      PropCase{u"Align", u"ALTOP", u"alTop"}, PropCase{u"Align", int32_t{3}, u"alClient"},
-                      PropCase{u"Visible", u"False", false}, PropCase{u"Visible", true, true},
+                      PropCase{u"Big", int64_t{1} << 40, int64_t{1} << 40}, PropCase{u"Caption", u"Größe", u"Größe"},
+                      PropCase{u"Ratio", 2.5, 2.5}, PropCase{u"Align", u"ALTOP", u"alTop"},
+                      PropCase{u"Align", int32_t{3}, u"alClient"}, PropCase{u"Visible", u"False", false},
+                      PropCase{u"Visible", true, true},
                       PropCase{u"Value", Variant(core::VarNull{}), Variant(core::VarNull{})},
                       PropCase{u"Name", u"Grid1", u"Grid1"}, PropCase{u"Tag", int32_t{5}, int64_t{5}},
                       PropCase{u"Font.Name", u"Arial", u"Arial"}, PropCase{u"FONT.height", int32_t{-13}, int32_t{-13}},
                       PropCase{u"Font.Style", u"[fsItalic, fsBold]", u"[fsBold,fsItalic]"},
-                      PropCase{u"Font.Style", u"[]", u"[]"},
-                      PropCase{u"Font.Color", u"clRed", u"clRed"}, PropCase{u"Font.Color", u"clbtnface", u"clBtnFace"},
+                      PropCase{u"Font.Style", u"[]", u"[]"}, PropCase{u"Font.Color", u"clRed", u"clRed"},
+                      PropCase{u"Font.Color", u"clbtnface", u"clBtnFace"},
                       PropCase{u"Font.Color", int32_t{0x123456}, int32_t{0x123456}},
                       PropCase{u"Font.Charset", u"RUSSIAN_CHARSET", u"RUSSIAN_CHARSET"},
                       PropCase{u"Font.Charset", int32_t{3}, int32_t{3}}));
@@ -74,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{u"Width.X", int32_t{1}, "Invalid property path"},
                       ErrorCase{u"Buddy.Width", int32_t{1}, "Invalid property path"}, // nil object
                       ErrorCase{u"Font..Name", u"x", "Invalid property path"},
-                      ErrorCase{u"", u"x", "Invalid property path"},
-                      ErrorCase{u"Font", u"x", "Property is read-only"},
+                      ErrorCase{u"", u"x", "Invalid property path"}, ErrorCase{u"Font", u"x", "Property is read-only"},
                       ErrorCase{u"Align", u"alLeftish", "Invalid property element: alLeftish"},
                       ErrorCase{u"Align", int32_t{9}, "Invalid property element: 9"},
                       ErrorCase{u"Font.Style", u"[fsBold,fsFoo]", "Invalid property element: fsFoo"},
@@ -95,8 +94,8 @@ TEST(StoredProps, OnlyValuesThatDifferFromTheirDefaultsAreStored)
     EXPECT_FALSE(stored(&c, cls, u"Width"));
     EXPECT_FALSE(stored(&c, cls, u"Visible")); // default True
     EXPECT_FALSE(stored(&c, cls, u"Caption"));
-    EXPECT_FALSE(stored(&c, cls, u"Name"));    // never: the record header carries it
-    EXPECT_TRUE(stored(&c, cls, u"Big"));      // no default: always stored
+    EXPECT_FALSE(stored(&c, cls, u"Name")); // never: the record header carries it
+    EXPECT_TRUE(stored(&c, cls, u"Big"));   // no default: always stored
     EXPECT_FALSE(stored(&c, cls, u"OnClick"));
     EXPECT_FALSE(stored(&c, cls, u"Buddy"));
     EXPECT_FALSE(stored(c.Font(), font, u"Color"));

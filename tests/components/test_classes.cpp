@@ -56,6 +56,7 @@ void TTestControl::Notification(TComponent* component, TOperation operation)
 
 using namespace testing_components;
 
+// clang-format off
 DEFINE_CLASS(TTestFont)
     .Property(u"Name", &TTestFont::FName, &TTestFont::FName)
     .Property(u"Height", &TTestFont::FHeight, &TTestFont::FHeight).Default(-11)
@@ -89,3 +90,4 @@ DEFINE_CLASS(TTestForm)
     .Method(u"Button1Click", &TTestForm::Button1Click)
     .Method(u"CountOnly", &TTestForm::CountOnly)
 END_CLASS
+// clang-format on

@@ -18,8 +18,7 @@ std::vector<std::string>* gLog = nullptr;
 
 class TProbe : public TWinControl {
 public:
-    TProbe(components::TComponent* owner, TWinControl* parent, const char16_t* name, bool tabStop,
-           LRESULT dlgCode = 0)
+    TProbe(components::TComponent* owner, TWinControl* parent, const char16_t* name, bool tabStop, LRESULT dlgCode = 0)
         : TWinControl(owner), FDlgCode(dlgCode)
     {
         SetName(name);
@@ -75,8 +74,7 @@ protected:
     }
     static void Pump()
     {
-        while (ProcessOneMessage()) {
-        }
+        while (ProcessOneMessage()) {}
     }
     void Press(int vk, unsigned mods = headless::None)
     {
@@ -159,13 +157,11 @@ TEST(FocusRouting, AControlThatWantsTabKeepsItAndKeyPreviewSeesKeysFirst)
     auto* grid = new TProbe(form, form, u"Grid", true, DLGC_WANTTAB | DLGC_WANTARROWS);
     new TProbe(form, form, u"Picker", true);
     form->Show();
-    while (ProcessOneMessage()) {
-    }
+    while (ProcessOneMessage()) {}
     ASSERT_EQ(FindControl(GetFocus()), grid);
     log.clear();
     headless::PressKey(VK_TAB);
-    while (ProcessOneMessage()) {
-    }
+    while (ProcessOneMessage()) {}
     EXPECT_EQ(FindControl(GetFocus()), grid);
     EXPECT_EQ(log, (std::vector<std::string>{"key 9 Grid"}));
 
@@ -178,8 +174,7 @@ TEST(FocusRouting, AControlThatWantsTabKeepsItAndKeyPreviewSeesKeysFirst)
     log.clear();
     headless::PressKey('X');
     headless::PressKey('Y');
-    while (ProcessOneMessage()) {
-    }
+    while (ProcessOneMessage()) {}
     EXPECT_EQ(log, (std::vector<std::string>{"form 88", "form 89", "key 89 Grid"}));
     delete form;
     delete Screen;
@@ -193,11 +188,9 @@ TEST(FocusRouting, SelectNextWithNowhereToGoKeepsTheFocus)
     auto* form = new TCustomForm(nullptr);
     auto* only = new TProbe(form, form, u"Only", true);
     form->Show();
-    while (ProcessOneMessage()) {
-    }
+    while (ProcessOneMessage()) {}
     headless::PressKey(VK_TAB);
-    while (ProcessOneMessage()) {
-    }
+    while (ProcessOneMessage()) {}
     EXPECT_EQ(FindControl(GetFocus()), only);
     only->SetEnabled(false);
     form->SelectNext(only, true, true); // nothing can take the focus: no change, no error

@@ -28,10 +28,7 @@ TEST(UString, CaseInsensitiveComparison)
     EXPECT_LT(CompareText(u"abc", u"ABD"), 0);
 }
 
-TEST(UString, FormatAcceptsUtf16Arguments)
-{
-    EXPECT_EQ(Format("{}: {}", ToUtf8(u"Form1"), 42), u"Form1: 42");
-}
+TEST(UString, FormatAcceptsUtf16Arguments) { EXPECT_EQ(Format("{}: {}", ToUtf8(u"Form1"), 42), u"Form1: 42"); }
 
 TEST(Exception, CarriesMessageAndClassName)
 {

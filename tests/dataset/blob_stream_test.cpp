@@ -83,29 +83,25 @@ TEST(BlobStream, ReadWriteModesTable)
     const Case cases[] = {
         {"write replaces", TBlobStreamMode::bmWrite, [](auto& s) { Put(s, "abc"); }, "abc"},
         {"write without data clears", TBlobStreamMode::bmWrite, [](auto&) {}, nullptr},
-        {"read-write appends at the end",
-         TBlobStreamMode::bmReadWrite,
+        {"read-write appends at the end", TBlobStreamMode::bmReadWrite,
          [](auto& s) {
              s.Seek(0, core::TSeekOrigin::soEnd);
              Put(s, "!");
          },
          "hello world!"},
-        {"read-write overwrites in place",
-         TBlobStreamMode::bmReadWrite,
+        {"read-write overwrites in place", TBlobStreamMode::bmReadWrite,
          [](auto& s) {
              s.SetPosition(6);
              Put(s, "WORLD");
          },
          "hello WORLD"},
-        {"truncate at the position",
-         TBlobStreamMode::bmReadWrite,
+        {"truncate at the position", TBlobStreamMode::bmReadWrite,
          [](auto& s) {
              s.SetPosition(5);
              s.Truncate();
          },
          "hello"},
-        {"truncate to nothing makes null",
-         TBlobStreamMode::bmReadWrite,
+        {"truncate to nothing makes null", TBlobStreamMode::bmReadWrite,
          [](auto& s) {
              s.SetPosition(0);
              s.Truncate();

@@ -85,8 +85,9 @@ TEST(DateText, ParseTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(core::ToUtf8(c.Text));
         core::TDateTime v = -99;
-        const bool ok = c.Kind == 0 ? TryStrToDate(c.Text, v) : c.Kind == 1 ? TryStrToTime(c.Text, v)
-                                                                           : TryStrToDateTime(c.Text, v);
+        const bool ok = c.Kind == 0   ? TryStrToDate(c.Text, v)
+                        : c.Kind == 1 ? TryStrToTime(c.Text, v)
+                                      : TryStrToDateTime(c.Text, v);
         EXPECT_EQ(ok, c.Ok);
         if (ok && c.Expected >= 0) {
             EXPECT_NEAR(v, c.Expected, 1e-9);

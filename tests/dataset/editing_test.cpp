@@ -116,7 +116,8 @@ TEST(Editing, DeleteVariants)
     EXPECT_TRUE(t.ds->IsEmpty());
     EXPECT_EQ(ErrorOf([&] { t.ds->Delete(); }), "ClientDataSet1: Cannot perform this operation on an empty dataset");
     t.ds->Close();
-    for (auto op : {&TDataSet::Edit, &TDataSet::Insert, &TDataSet::Append, &TDataSet::Delete, &TDataSet::CheckBrowseMode})
+    for (auto op :
+         {&TDataSet::Edit, &TDataSet::Insert, &TDataSet::Append, &TDataSet::Delete, &TDataSet::CheckBrowseMode})
         EXPECT_EQ(ErrorOf([&] { (t.ds->*op)(); }), "ClientDataSet1: Cannot perform this operation on a closed dataset");
 }
 

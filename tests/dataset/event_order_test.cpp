@@ -23,78 +23,178 @@ void EditModified(Table& t)
 }
 
 const OrderCase kCases[] = {
-    {"open", 3, nullptr, [](Table& t) { t.Open(); },
+    {"open",
+     3,
+     nullptr,
+     [](Table& t) { t.Open(); },
      {"BeforeOpen", "link:deUpdateState", "OnStateChange", "OnDataChange(nil)", "AfterOpen", "AfterScroll"}},
-    {"open empty", 0, nullptr, [](Table& t) { t.Open(); },
+    {"open empty",
+     0,
+     nullptr,
+     [](Table& t) { t.Open(); },
      {"BeforeOpen", "link:deUpdateState", "OnStateChange", "OnDataChange(nil)", "AfterOpen"}},
-    {"close", 3, [](Table& t) { t.Open(); }, [](Table& t) { t.ds->Close(); },
+    {"close",
+     3,
+     [](Table& t) { t.Open(); },
+     [](Table& t) { t.ds->Close(); },
      {"BeforeClose", "link:deUpdateState", "OnStateChange", "AfterClose"}},
-    {"close while editing cancels", 3, [](Table& t) { t.Open(); EditModified(t); },
+    {"close while editing cancels",
+     3,
+     [](Table& t) {
+         t.Open();
+         EditModified(t);
+     },
      [](Table& t) { t.ds->Close(); },
      {"BeforeClose", "link:deCheckBrowseMode", "BeforeCancel", "link:deUpdateState", "OnStateChange",
-      "link:deDataSetChange", "OnDataChange(nil)", "AfterCancel", "link:deUpdateState", "OnStateChange",
-      "AfterClose"}},
-    {"edit", 3, [](Table& t) { t.Open(); }, [](Table& t) { t.ds->Edit(); },
+      "link:deDataSetChange", "OnDataChange(nil)", "AfterCancel", "link:deUpdateState", "OnStateChange", "AfterClose"}},
+    {"edit",
+     3,
+     [](Table& t) { t.Open(); },
+     [](Table& t) { t.ds->Edit(); },
      {"link:deCheckBrowseMode", "BeforeEdit", "link:deUpdateState", "OnStateChange", "link:deRecordChange",
       "OnDataChange(nil)", "AfterEdit"}},
-    {"edit while editing does nothing", 3, [](Table& t) { t.Open(); t.ds->Edit(); },
-     [](Table& t) { t.ds->Edit(); }, {}},
-    {"insert", 3, [](Table& t) { t.Open(); }, [](Table& t) { t.ds->Insert(); },
-     {"link:deCheckBrowseMode", "BeforeInsert", "BeforeScroll", "link:deUpdateState", "OnStateChange",
-      "OnNewRecord", "link:deDataSetChange", "OnDataChange(nil)", "AfterInsert", "AfterScroll"}},
-    {"append", 3, [](Table& t) { t.Open(); }, [](Table& t) { t.ds->Append(); },
-     {"link:deCheckBrowseMode", "BeforeInsert", "BeforeScroll", "link:deUpdateState", "OnStateChange",
-      "OnNewRecord", "link:deDataSetChange", "OnDataChange(nil)", "AfterInsert", "AfterScroll"}},
-    {"edit on empty inserts", 0, [](Table& t) { t.Open(); }, [](Table& t) { t.ds->Edit(); },
-     {"link:deCheckBrowseMode", "BeforeInsert", "BeforeScroll", "link:deUpdateState", "OnStateChange",
-      "OnNewRecord", "link:deDataSetChange", "OnDataChange(nil)", "AfterInsert", "AfterScroll"}},
-    {"post", 3, [](Table& t) { t.Open(); EditModified(t); }, [](Table& t) { t.ds->Post(); },
+    {"edit while editing does nothing",
+     3,
+     [](Table& t) {
+         t.Open();
+         t.ds->Edit();
+     },
+     [](Table& t) { t.ds->Edit(); },
+     {}},
+    {"insert",
+     3,
+     [](Table& t) { t.Open(); },
+     [](Table& t) { t.ds->Insert(); },
+     {"link:deCheckBrowseMode", "BeforeInsert", "BeforeScroll", "link:deUpdateState", "OnStateChange", "OnNewRecord",
+      "link:deDataSetChange", "OnDataChange(nil)", "AfterInsert", "AfterScroll"}},
+    {"append",
+     3,
+     [](Table& t) { t.Open(); },
+     [](Table& t) { t.ds->Append(); },
+     {"link:deCheckBrowseMode", "BeforeInsert", "BeforeScroll", "link:deUpdateState", "OnStateChange", "OnNewRecord",
+      "link:deDataSetChange", "OnDataChange(nil)", "AfterInsert", "AfterScroll"}},
+    {"edit on empty inserts",
+     0,
+     [](Table& t) { t.Open(); },
+     [](Table& t) { t.ds->Edit(); },
+     {"link:deCheckBrowseMode", "BeforeInsert", "BeforeScroll", "link:deUpdateState", "OnStateChange", "OnNewRecord",
+      "link:deDataSetChange", "OnDataChange(nil)", "AfterInsert", "AfterScroll"}},
+    {"post",
+     3,
+     [](Table& t) {
+         t.Open();
+         EditModified(t);
+     },
+     [](Table& t) { t.ds->Post(); },
      {"link:deUpdateRecord", "OnUpdateData", "link:deCheckBrowseMode", "BeforePost", "link:deUpdateState",
       "OnStateChange", "link:deDataSetChange", "OnDataChange(nil)", "AfterPost"}},
-    {"check browse mode posts", 3, [](Table& t) { t.Open(); EditModified(t); },
+    {"check browse mode posts",
+     3,
+     [](Table& t) {
+         t.Open();
+         EditModified(t);
+     },
      [](Table& t) { t.ds->CheckBrowseMode(); },
      {"link:deCheckBrowseMode", "link:deUpdateRecord", "OnUpdateData", "link:deUpdateRecord", "OnUpdateData",
       "link:deCheckBrowseMode", "BeforePost", "link:deUpdateState", "OnStateChange", "link:deDataSetChange",
       "OnDataChange(nil)", "AfterPost"}},
-    {"check browse mode cancels an unmodified edit", 3, [](Table& t) { t.Open(); t.ds->Edit(); },
+    {"check browse mode cancels an unmodified edit",
+     3,
+     [](Table& t) {
+         t.Open();
+         t.ds->Edit();
+     },
      [](Table& t) { t.ds->CheckBrowseMode(); },
-     {"link:deCheckBrowseMode", "link:deUpdateRecord", "OnUpdateData", "link:deCheckBrowseMode",
-      "BeforeCancel", "link:deUpdateState", "OnStateChange", "link:deDataSetChange", "OnDataChange(nil)",
-      "AfterCancel"}},
-    {"cancel edit", 3, [](Table& t) { t.Open(); EditModified(t); }, [](Table& t) { t.ds->Cancel(); },
+     {"link:deCheckBrowseMode", "link:deUpdateRecord", "OnUpdateData", "link:deCheckBrowseMode", "BeforeCancel",
+      "link:deUpdateState", "OnStateChange", "link:deDataSetChange", "OnDataChange(nil)", "AfterCancel"}},
+    {"cancel edit",
+     3,
+     [](Table& t) {
+         t.Open();
+         EditModified(t);
+     },
+     [](Table& t) { t.ds->Cancel(); },
      {"link:deCheckBrowseMode", "BeforeCancel", "link:deUpdateState", "OnStateChange", "link:deDataSetChange",
       "OnDataChange(nil)", "AfterCancel"}},
-    {"cancel insert", 3, [](Table& t) { t.Open(); t.ds->Insert(); }, [](Table& t) { t.ds->Cancel(); },
+    {"cancel insert",
+     3,
+     [](Table& t) {
+         t.Open();
+         t.ds->Insert();
+     },
+     [](Table& t) { t.ds->Cancel(); },
      {"link:deCheckBrowseMode", "BeforeCancel", "BeforeScroll", "link:deUpdateState", "OnStateChange",
       "link:deDataSetChange", "OnDataChange(nil)", "AfterCancel", "AfterScroll"}},
     {"cancel in browse does nothing", 3, [](Table& t) { t.Open(); }, [](Table& t) { t.ds->Cancel(); }, {}},
-    {"delete while inserting cancels", 3, [](Table& t) { t.Open(); t.ds->Insert(); },
+    {"delete while inserting cancels",
+     3,
+     [](Table& t) {
+         t.Open();
+         t.ds->Insert();
+     },
      [](Table& t) { t.ds->Delete(); },
      {"link:deCheckBrowseMode", "BeforeCancel", "BeforeScroll", "link:deUpdateState", "OnStateChange",
       "link:deDataSetChange", "OnDataChange(nil)", "AfterCancel", "AfterScroll"}},
-    {"delete", 3, [](Table& t) { t.Open(); }, [](Table& t) { t.ds->Delete(); },
+    {"delete",
+     3,
+     [](Table& t) { t.Open(); },
+     [](Table& t) { t.ds->Delete(); },
      {"link:deCheckBrowseMode", "BeforeDelete", "BeforeScroll", "link:deDataSetChange", "OnDataChange(nil)",
       "AfterDelete", "AfterScroll"}},
-    {"delete while editing", 3, [](Table& t) { t.Open(); EditModified(t); }, [](Table& t) { t.ds->Delete(); },
+    {"delete while editing",
+     3,
+     [](Table& t) {
+         t.Open();
+         EditModified(t);
+     },
+     [](Table& t) { t.ds->Delete(); },
      {"link:deCheckBrowseMode", "BeforeDelete", "BeforeScroll", "link:deUpdateState", "OnStateChange",
       "link:deDataSetChange", "OnDataChange(nil)", "AfterDelete", "AfterScroll"}},
-    {"next scrolls a full window", 3, [](Table& t) { t.Open(); }, [](Table& t) { t.ds->Next(); },
+    {"next scrolls a full window",
+     3,
+     [](Table& t) { t.Open(); },
+     [](Table& t) { t.ds->Next(); },
      {"link:deCheckBrowseMode", "BeforeScroll", "link:deDataSetScroll(-1)", "OnDataChange(nil)", "AfterScroll"}},
-    {"next at eof", 1, [](Table& t) { t.Open(); t.ds->Next(); }, [](Table& t) { t.ds->Next(); },
+    {"next at eof",
+     1,
+     [](Table& t) {
+         t.Open();
+         t.ds->Next();
+     },
+     [](Table& t) { t.ds->Next(); },
      {"link:deCheckBrowseMode", "BeforeScroll"}},
-    {"move by zero", 3, [](Table& t) { t.Open(); }, [](Table& t) { t.ds->MoveBy(0); },
+    {"move by zero",
+     3,
+     [](Table& t) { t.Open(); },
+     [](Table& t) { t.ds->MoveBy(0); },
      {"link:deCheckBrowseMode", "BeforeScroll"}},
-    {"first", 3, [](Table& t) { t.Open(); t.ds->Next(); }, [](Table& t) { t.ds->First(); },
+    {"first",
+     3,
+     [](Table& t) {
+         t.Open();
+         t.ds->Next();
+     },
+     [](Table& t) { t.ds->First(); },
      {"link:deCheckBrowseMode", "BeforeScroll", "link:deDataSetChange", "OnDataChange(nil)", "AfterScroll"}},
-    {"last", 3, [](Table& t) { t.Open(); }, [](Table& t) { t.ds->Last(); },
+    {"last",
+     3,
+     [](Table& t) { t.Open(); },
+     [](Table& t) { t.ds->Last(); },
      {"link:deCheckBrowseMode", "BeforeScroll", "link:deDataSetChange", "OnDataChange(nil)", "AfterScroll"}},
-    {"moving posts a pending edit", 3, [](Table& t) { t.Open(); EditModified(t); },
+    {"moving posts a pending edit",
+     3,
+     [](Table& t) {
+         t.Open();
+         EditModified(t);
+     },
      [](Table& t) { t.ds->Next(); },
      {"link:deCheckBrowseMode", "link:deUpdateRecord", "OnUpdateData", "link:deUpdateRecord", "OnUpdateData",
       "link:deCheckBrowseMode", "BeforePost", "link:deUpdateState", "OnStateChange", "link:deDataSetChange",
       "OnDataChange(nil)", "AfterPost", "BeforeScroll", "link:deDataSetScroll(-1)", "OnDataChange(nil)",
       "AfterScroll"}},
-    {"disabled controls collapse a state change", 3, [](Table& t) { t.Open(); },
+    {"disabled controls collapse a state change",
+     3,
+     [](Table& t) { t.Open(); },
      [](Table& t) {
          t.ds->DisableControls();
          t.ds->DisableControls();
@@ -105,7 +205,9 @@ const OrderCase kCases[] = {
      },
      {"BeforeEdit", "AfterEdit", "--", "link:deUpdateState", "OnStateChange", "link:deDataSetChange",
       "OnDataChange(nil)"}},
-    {"disabled controls across close and open", 3, [](Table& t) { t.Open(); },
+    {"disabled controls across close and open",
+     3,
+     [](Table& t) { t.Open(); },
      [](Table& t) {
          t.ds->DisableControls();
          t.ds->Close();
@@ -114,7 +216,13 @@ const OrderCase kCases[] = {
      },
      {"BeforeClose", "link:deDisabledStateChange(0)", "AfterClose", "BeforeOpen", "link:deDisabledStateChange(1)",
       "AfterOpen", "AfterScroll", "link:deLayoutChange", "OnDataChange(nil)"}},
-    {"field change", 3, [](Table& t) { t.Open(); t.ds->Edit(); }, [](Table& t) { t.codigo->SetAsInteger(5); },
+    {"field change",
+     3,
+     [](Table& t) {
+         t.Open();
+         t.ds->Edit();
+     },
+     [](Table& t) { t.codigo->SetAsInteger(5); },
      {"link:deFieldChange", "OnDataChange(codigo)"}},
 };
 

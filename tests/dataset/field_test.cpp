@@ -59,10 +59,10 @@ TEST(FieldText, ConversionTable)
         {u"codigo", "TIntegerField", u"42 ", "'42 ' is not a valid integer value for field 'codigo'", true},
         {u"codigo", "TIntegerField", u"$", "'$' is not a valid integer value for field 'codigo'", true},
         {u"codigo", "TIntegerField", u"-", "'-' is not a valid integer value for field 'codigo'", true},
-        {u"codigo", "TIntegerField", u"2147483648",
-         "'2147483648' is not a valid integer value for field 'codigo'", true},
-        {u"codigo", "TIntegerField", u"$100000000",
-         "'$100000000' is not a valid integer value for field 'codigo'", true},
+        {u"codigo", "TIntegerField", u"2147483648", "'2147483648' is not a valid integer value for field 'codigo'",
+         true},
+        {u"codigo", "TIntegerField", u"$100000000", "'$100000000' is not a valid integer value for field 'codigo'",
+         true},
         {u"codigo", "TIntegerField", u"1.5", "'1.5' is not a valid integer value for field 'codigo'", true},
         {u"pequeno", "TSmallintField", u"-32768", "-32768", false},
         {u"pequeno", "TSmallintField", u"32768",
@@ -228,9 +228,8 @@ TEST(FieldDisplay, FormatsAndTextEvents)
     t.nome->OnGetText = TFieldGetTextEvent::Bind(t.nome, [](TField* f, std::u16string& text, bool display) {
         text = (display ? u"[" : u"(") + f->AsString() + (display ? u"]" : u")");
     });
-    t.nome->OnSetText = TFieldSetTextEvent::Bind(t.nome, [](TField* f, const std::u16string& text) {
-        f->SetAsString(core::UpperCase(text));
-    });
+    t.nome->OnSetText = TFieldSetTextEvent::Bind(
+        t.nome, [](TField* f, const std::u16string& text) { f->SetAsString(core::UpperCase(text)); });
     t.nome->SetText(u"ana");
     EXPECT_EQ(t.nome->AsString(), u"ANA");
     EXPECT_EQ(t.nome->Text(), u"(ANA)");
@@ -282,7 +281,7 @@ TEST(FieldBinding, PersistentFieldsAgainstDefinitions)
         auto* ds = new TMemDataSet(&owner, {{u"campo", c.DefType, c.DefSize}});
         ds->SetName(u"T1");
         TField* f = std::string(c.FieldClass) == "TStringField" ? static_cast<TField*>(new TStringField(&owner))
-                                                                  : new TIntegerField(&owner);
+                                                                : new TIntegerField(&owner);
         f->SetFieldName(u"campo");
         if (c.FieldSize)
             f->SetSize(c.FieldSize);
@@ -317,8 +316,7 @@ TEST(FieldBinding, AutomaticAndPersistentLifeCycles)
     EXPECT_EQ(p.ds->FieldCount(), 1);
     EXPECT_EQ(only->FieldNo(), 2);
     EXPECT_EQ(p.ds->FindField(u"codigo"), nullptr);
-    EXPECT_EQ(ErrorOf([&] { only->SetSize(10); }),
-              "ClientDataSet1: Cannot perform this operation on an open dataset");
+    EXPECT_EQ(ErrorOf([&] { only->SetSize(10); }), "ClientDataSet1: Cannot perform this operation on an open dataset");
 }
 
 TEST(FieldBinding, NamesInTheFieldList)

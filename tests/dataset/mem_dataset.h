@@ -99,7 +99,7 @@ public:
 
     // Failure injection.
     bool FailInternalOpen = false;
-    int FailFetchAfter = -1;   // raise on the fetch after this many successful ones (-1: never)
+    int FailFetchAfter = -1; // raise on the fetch after this many successful ones (-1: never)
     bool FailPost = false;
     int Fetches = 0;
 
@@ -185,14 +185,8 @@ public:
                 ++FPos;
         }
     }
-    TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) const override
-    {
-        return static_cast<TBookmarkFlag>(buffer[8]);
-    }
-    void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override
-    {
-        buffer[8] = static_cast<uint8_t>(flag);
-    }
+    TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) const override { return static_cast<TBookmarkFlag>(buffer[8]); }
+    void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override { buffer[8] = static_cast<uint8_t>(flag); }
     void GetBookmarkData(TRecordBuffer buffer, uint8_t* bookmark) const override { std::memcpy(bookmark, buffer, 4); }
     void SetBookmarkData(TRecordBuffer buffer, const uint8_t* bookmark) override
     {
@@ -383,7 +377,8 @@ private:
     void AddDefs(TFieldDefs& defs, size_t& col)
     {
         const Column& c = FColumns[col++];
-        const bool sized = c.Type == TFieldType::ftString || c.Type == TFieldType::ftADT || c.Type == TFieldType::ftArray;
+        const bool sized =
+            c.Type == TFieldType::ftString || c.Type == TFieldType::ftADT || c.Type == TFieldType::ftArray;
         TFieldDef* def = defs.Add(c.Name, c.Type, sized ? c.Size : 0, c.Required);
         if (c.Type == TFieldType::ftADT) {
             for (int k = 0; k < c.Size && col < FColumns.size(); ++k)
@@ -453,8 +448,7 @@ private:
         case TDataSetState::dsBrowse:
         case TDataSetState::dsBlockRead:
         case TDataSetState::dsOldValue:
-        case TDataSetState::dsCurValue:
-            return IsEmpty() ? nullptr : ActiveBuffer();
+        case TDataSetState::dsCurValue: return IsEmpty() ? nullptr : ActiveBuffer();
         case TDataSetState::dsEdit:
         case TDataSetState::dsInsert:
         case TDataSetState::dsNewValue: return ActiveBuffer();

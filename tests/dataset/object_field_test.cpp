@@ -99,7 +99,9 @@ TEST(ObjectFields, ValuesThroughChildrenAndVariantArrays)
     };
     const Case cases[] = {
         {"more values than children",
-         [&] { fones->SetAsVariant(core::VarArrayOf({int32_t{1}, int32_t{2}, int32_t{3}, int32_t{4}})); },
+         [&] {
+             fones->SetAsVariant(core::VarArrayOf({int32_t{1}, int32_t{2}, int32_t{3}, int32_t{4}}));
+         },
          "Invalid value for field 'fones'"},
         {"not an array", [&] { endereco->SetAsVariant(int32_t{1}); }, "Invalid value for field 'endereco'"},
         {"child out of range", [&] { (void)fones->FieldValues(3); }, "List index out of bounds (3)"},

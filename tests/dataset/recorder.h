@@ -13,10 +13,10 @@ namespace memds {
 
 inline const char* EventName(data::TDataEvent e)
 {
-    static const char* names[] = {"deFieldChange", "deRecordChange", "deDataSetChange", "deDataSetScroll",
-                                  "deLayoutChange", "deUpdateRecord", "deUpdateState", "deCheckBrowseMode",
-                                  "dePropertyChange", "deFieldListChange", "deFocusControl", "deParentScroll",
-                                  "deConnectChange", "deReconcileError", "deDisabledStateChange"};
+    static const char* names[] = {"deFieldChange",    "deRecordChange",    "deDataSetChange",      "deDataSetScroll",
+                                  "deLayoutChange",   "deUpdateRecord",    "deUpdateState",        "deCheckBrowseMode",
+                                  "dePropertyChange", "deFieldListChange", "deFocusControl",       "deParentScroll",
+                                  "deConnectChange",  "deReconcileError",  "deDisabledStateChange"};
     return names[static_cast<int>(e)];
 }
 
@@ -79,15 +79,13 @@ inline void Record(Log& log, data::TDataSet& ds, data::TDataSource* src = nullpt
     ds.AfterRefresh = ev("AfterRefresh");
     ds.OnNewRecord = ev("OnNewRecord");
     if (src) {
-        src->OnStateChange = data::TNotifyEvent::Bind(src, [&log](components::TObject*) {
-            log.push_back("OnStateChange");
-        });
+        src->OnStateChange =
+            data::TNotifyEvent::Bind(src, [&log](components::TObject*) { log.push_back("OnStateChange"); });
         src->OnDataChange = data::TDataChangeEvent::Bind(src, [&log](components::TObject*, data::TField* f) {
             log.push_back(f ? "OnDataChange(" + core::ToUtf8(f->FieldName()) + ")" : "OnDataChange(nil)");
         });
-        src->OnUpdateData = data::TNotifyEvent::Bind(src, [&log](components::TObject*) {
-            log.push_back("OnUpdateData");
-        });
+        src->OnUpdateData =
+            data::TNotifyEvent::Bind(src, [&log](components::TObject*) { log.push_back("OnUpdateData"); });
     }
 }
 

@@ -7,7 +7,6 @@
 
 using namespace memds;
 
-
 TEST(MoveBy, ReportsScrollDistances)
 {
     struct Step {
@@ -209,7 +208,7 @@ TEST(LinkWindow, ActiveRecordWritesStayInsideTheWindow)
     t.Open();
     t.link->SetActiveRecord(2);
     EXPECT_EQ(t.Current(), 3);
-    t.link->SetActiveRecord(7);  // outside the window: ignored
+    t.link->SetActiveRecord(7); // outside the window: ignored
     t.link->SetActiveRecord(-1);
     EXPECT_EQ(t.Current(), 3);
     t.link->SetActiveRecord(0);

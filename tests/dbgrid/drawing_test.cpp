@@ -13,7 +13,7 @@ protected:
     {
         DBGridFixture::SetUp();
         Fill(1);
-        Other->SetFocus();  // no highlight on the current cell
+        Other->SetFocus(); // no highlight on the current cell
         Pump();
     }
     platform::Bitmap Shot()
@@ -83,7 +83,7 @@ TEST_F(DrawingFixture, WithoutDefaultDrawingOnlyTheEventsPaintDataCells)
     const platform::Bitmap b = Shot();
     EXPECT_GT(calls, 0);
     const platform::TRect nome = Cell(2, 1);
-    EXPECT_EQ(Ink(b, nome).Left, nome.Right);  // nothing drawn
+    EXPECT_EQ(Ink(b, nome).Left, nome.Right); // nothing drawn
     // Titles are still drawn.
     const platform::TRect title = Cell(2, 0);
     EXPECT_LT(Ink(b, title).Left, title.Right);

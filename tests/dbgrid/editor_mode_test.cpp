@@ -77,7 +77,7 @@ TEST_F(DBGridFixture, AnAppendThatScrollsAFullGridClosesTheEditor)
     const int32_t row = Grid->Row();
     Press(VK_DOWN);
     ASSERT_EQ(State(), TDataSetState::dsInsert);
-    EXPECT_EQ(Grid->Row(), row);  // the full grid scrolled: the new row is where the last one was
+    EXPECT_EQ(Grid->Row(), row); // the full grid scrolled: the new row is where the last one was
     EXPECT_FALSE(Grid->EditorMode());
     EXPECT_FALSE(EditorShown());
     // Home goes to the first column instead of moving a caret.

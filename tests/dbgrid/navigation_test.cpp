@@ -162,7 +162,7 @@ TEST_F(DBGridFixture, ClickBelowAnUntouchedInsertLandsOnTheClickedRecord)
 {
     Fill(5);
     Press(VK_DOWN);
-    Press(platform::VK_INSERT);  // new row before record 2
+    Press(platform::VK_INSERT); // new row before record 2
     ASSERT_EQ(State(), TDataSetState::dsInsert);
     const int32_t row = Grid->Row();
     const std::u16string shown = Grid->CellText(0, row + 2 - Grid->TitleOffset());

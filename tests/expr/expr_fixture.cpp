@@ -4,14 +4,17 @@
 
 namespace exprtest {
 
-std::int32_t DayNo(int y, int m, int d) {
-  return static_cast<std::int32_t>(core::EncodeDate(y, m, d)) + core::DateDelta;
+std::int32_t DayNo(int y, int m, int d)
+{
+    return static_cast<std::int32_t>(core::EncodeDate(y, m, d)) + core::DateDelta;
 }
 
-EngineResult CompileTree(const ExprNode& tree, Table& t, std::unique_ptr<ExprProgram>& out) {
-  std::vector<std::uint8_t> blob;
-  if (EngineResult r = EncodeTree(tree, blob)) return r;
-  return ExprProgram::Compile(blob.data(), blob.size(), t.access, out);
+EngineResult CompileTree(const ExprNode& tree, Table& t, std::unique_ptr<ExprProgram>& out)
+{
+    std::vector<std::uint8_t> blob;
+    if (EngineResult r = EncodeTree(tree, blob))
+        return r;
+    return ExprProgram::Compile(blob.data(), blob.size(), t.access, out);
 }
 
-}  // namespace exprtest
+} // namespace exprtest

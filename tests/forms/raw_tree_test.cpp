@@ -65,7 +65,8 @@ TEST(FormRawTree, EveryTagSurvivesBytesTreeAndJson)
     EXPECT_EQ(props[8].dump(), R"(["i","vaBinary","ABCD"])");
     EXPECT_EQ(props[9].dump(), R"(["j","vaSet",["x1","x2"]])");
     EXPECT_EQ(props[10].dump(), R"(["k","vaLString","€z"])");
-    EXPECT_EQ(props[12].dump(), R"(["m","vaCollection",[[["p","vaInt8",1]],{"index":1,"props":[]},[["q","vaCollection",[]]]]])");
+    EXPECT_EQ(props[12].dump(),
+              R"(["m","vaCollection",[[["p","vaInt8",1]],{"index":1,"props":[]},[["q","vaCollection",[]]]]])");
     EXPECT_EQ(props[14].dump(), R"(["o","vaCurrency",0.0001])");
     EXPECT_EQ(props[19].dump(), R"(["t","vaDouble","NaN"])");
     EXPECT_EQ(j[0]["flags"].dump(), R"(["ffInherited","ffChildPos"])");
@@ -81,7 +82,8 @@ TEST(FormRawTree, DamagedJsonIsRejectedWithItsPlace)
         {R"([{"class":"T","name":"A","props":[["X","vaInt9",1]]}])", "A.props[0]: unknown tag \"vaInt9\""},
         {R"([{"class":"T","name":"A","props":[["X","vaInt8","1"]]}])", "A.props[0] \"X\": integer expected"},
         {R"([{"class":"T","name":"A","props":[["X","vaInt8",300]]}])", "A.props[0] \"X\": 300 does not fit vaInt8"},
-        {R"([{"class":"T","name":"A","props":[["X","vaString","中"]]}])", "A.props[0] \"X\": text has no form in the ANSI code page"},
+        {R"([{"class":"T","name":"A","props":[["X","vaString","中"]]}])",
+         "A.props[0] \"X\": text has no form in the ANSI code page"},
         {R"([{"class":"T","name":"A","props":[["X","vaBinary","ABC"]]}])", "A.props[0] \"X\": hex text of odd length"},
         {R"([{"class":"T","name":"A","props":[["X","vaTrue",false]]}])", "A.props[0] \"X\": true expected"},
         {R"([{"class":"T","name":"A","flags":["ffOdd"]}])", "root: unknown flag \"ffOdd\""},

@@ -23,10 +23,7 @@ Bytes Tform1()
 }
 
 // A form description from JSON text (see form_json.h).
-Bytes FromJson(const std::string& json)
-{
-    return RawTreeToBytes(formjson::TreeFromJson(formjson::json::parse(json)));
-}
+Bytes FromJson(const std::string& json) { return RawTreeToBytes(formjson::TreeFromJson(formjson::json::parse(json))); }
 
 void ReadInto(TComponent* root, const Bytes& bytes, std::function<bool(const std::u16string&)> onError = {})
 {
@@ -54,18 +51,21 @@ TEST_F(FormReader, Tform1CreatesResolvesAndLoadsInOrder)
     std::vector<std::u16string> created;
     for (TComponent* c : TheLog().Created)
         created.push_back(c->Name());
-    EXPECT_EQ(created, (std::vector<std::u16string>{u"Form1", u"DBGrid1", u"DatePicker1", u"DataSource1",
-                                                    u"ClientDataSet1", u"ClientDataSet1codigo", u"ClientDataSet1nome"}));
-    EXPECT_EQ(TheLog().Loaded, (std::vector<std::u16string>{u"Form1", u"DBGrid1", u"DatePicker1", u"DataSource1",
-                                                            u"ClientDataSet1codigo", u"ClientDataSet1nome",
-                                                            u"ClientDataSet1"}));
+    EXPECT_EQ(created,
+              (std::vector<std::u16string>{u"Form1", u"DBGrid1", u"DatePicker1", u"DataSource1", u"ClientDataSet1",
+                                           u"ClientDataSet1codigo", u"ClientDataSet1nome"}));
+    EXPECT_EQ(TheLog().Loaded,
+              (std::vector<std::u16string>{u"Form1", u"DBGrid1", u"DatePicker1", u"DataSource1",
+                                           u"ClientDataSet1codigo", u"ClientDataSet1nome", u"ClientDataSet1"}));
     EXPECT_TRUE(TheLog().LoadedWhileNotLoading.empty());
     EXPECT_TRUE(TheLog().ReferencesSetBeforeLoaded);
     for (TComponent* c : TheLog().Created)
-        EXPECT_FALSE(c->InState(TComponentState::csLoading) || c->InState(TComponentState::csReading)) << core::ToUtf8(c->Name());
+        EXPECT_FALSE(c->InState(TComponentState::csLoading) || c->InState(TComponentState::csReading))
+            << core::ToUtf8(c->Name());
 
     // Owners, parents, published fields and references.
-    ASSERT_TRUE(f.DBGrid1 && f.DatePicker1 && f.DataSource1 && f.ClientDataSet1 && f.ClientDataSet1codigo && f.ClientDataSet1nome);
+    ASSERT_TRUE(f.DBGrid1 && f.DatePicker1 && f.DataSource1 && f.ClientDataSet1 && f.ClientDataSet1codigo &&
+                f.ClientDataSet1nome);
     EXPECT_EQ(f.ComponentCount(), 6);
     EXPECT_EQ(f.ClientDataSet1codigo->Owner(), &f);
     EXPECT_EQ(f.ClientDataSet1codigo->GetParentComponent(), f.ClientDataSet1);
@@ -142,15 +142,23 @@ TEST_F(FormReader, ErrorsCarryTheirTextsAndWrapping)
     } cases[] = {
         {"misspelt sub-property", FromJson(FormJson(R"([["Font.Nam","vaString","x"]])")),
          "Error reading Form1.Font.Nam: Property Nam does not exist"},
-        {"unknown property", FromJson(FormJson(R"([["Bogus","vaInt8",1]])")), "Error reading Form1.Bogus: Property Bogus does not exist"},
-        {"unknown path head", FromJson(FormJson(R"([["Nope.X","vaInt8",1]])")), "Error reading Form1.Nope.X: Property Nope.X does not exist"},
-        {"path through a string", FromJson(FormJson(R"([["Caption.X","vaInt8",1]])")), "Error reading Form1.Caption.X: Invalid property path"},
-        {"unknown colour", FromJson(FormJson(R"([["Color","vaIdent","clNoSuch"]])")), "Error reading Form1.Color: Invalid property value"},
+        {"unknown property", FromJson(FormJson(R"([["Bogus","vaInt8",1]])")),
+         "Error reading Form1.Bogus: Property Bogus does not exist"},
+        {"unknown path head", FromJson(FormJson(R"([["Nope.X","vaInt8",1]])")),
+         "Error reading Form1.Nope.X: Property Nope.X does not exist"},
+        {"path through a string", FromJson(FormJson(R"([["Caption.X","vaInt8",1]])")),
+         "Error reading Form1.Caption.X: Invalid property path"},
+        {"unknown colour", FromJson(FormJson(R"([["Color","vaIdent","clNoSuch"]])")),
+         "Error reading Form1.Color: Invalid property value"},
         {"integer for a boolean", FromJson(FormJson(R"([["OldCreateOrder","vaInt8",0]])")),
          "Error reading Form1.OldCreateOrder: Invalid property value"},
-        {"single for a float", FromJson(FormJson("[]", R"([{"class":"TDatePicker","name":"P","props":[["Date","vaSingle",1.5]],"children":[]}])")),
+        {"single for a float",
+         FromJson(
+             FormJson("[]", R"([{"class":"TDatePicker","name":"P","props":[["Date","vaSingle",1.5]],"children":[]}])")),
          "Error reading P.Date: Invalid property value"},
-        {"extended out of range", B("'TPF0' 06 'TForm1' 05 'Form1' 00 0B 'TDatePicker' 01 'P' 04 'Date' 05 00 00 00 00 00 00 00 80 FE 7F 00 00 00"),
+        {"extended out of range",
+         B("'TPF0' 06 'TForm1' 05 'Form1' 00 0B 'TDatePicker' 01 'P' 04 'Date' 05 00 00 00 00 00 00 00 80 FE 7F 00 00 "
+           "00"),
          "Error reading P.Date: Invalid property value"},
         {"unknown set element", FromJson(FormJson(R"([["Font.Style","vaSet",["fsBold","fsWide"]]])")),
          "Error reading Form1.Font.Style: Invalid property value"},
@@ -159,17 +167,29 @@ TEST_F(FormReader, ErrorsCarryTheirTextsAndWrapping)
         {"read-only property", FromJson(FormJson(R"([["ReadOnlyValue","vaInt8",1]])")),
          "Error reading Form1.ReadOnlyValue: Property is read-only"},
         {"defined binary property given an integer",
-         FromJson(FormJson("[]", R"([{"class":"TClientDataSet","name":"C","props":[["PersistDataPacket.Data","vaInt8",1]],"children":[]}])")),
+         FromJson(FormJson(
+             "[]",
+             R"([{"class":"TClientDataSet","name":"C","props":[["PersistDataPacket.Data","vaInt8",1]],"children":[]}])")),
          "Error reading C.PersistDataPacket.Data: Invalid property value"},
-        {"collection item error", FromJson(FormJson("[]", R"([{"class":"TClientDataSet","name":"C","props":[["Params","vaCollection",[[["Name","vaString","a"]],[["Bogus","vaInt8",1]]]]],"children":[]}])")),
+        {"collection item error",
+         FromJson(FormJson(
+             "[]",
+             R"([{"class":"TClientDataSet","name":"C","props":[["Params","vaCollection",[[["Name","vaString","a"]],[["Bogus","vaInt8",1]]]]],"children":[]}])")),
          "Error reading C.Params: Error reading TParamItem.Bogus: Property Bogus does not exist"},
-        {"unknown class", FromJson(FormJson("[]", R"([{"class":"TNoSuch","name":"X","props":[],"children":[]}])")), "Class TNoSuch not found"},
-        {"missing ancestor", FromJson(FormJson("[]", R"([{"class":"TDBGrid","name":"G","flags":["ffInherited"],"props":[],"children":[]}])")),
+        {"unknown class", FromJson(FormJson("[]", R"([{"class":"TNoSuch","name":"X","props":[],"children":[]}])")),
+         "Class TNoSuch not found"},
+        {"missing ancestor",
+         FromJson(
+             FormJson("[]", R"([{"class":"TDBGrid","name":"G","flags":["ffInherited"],"props":[],"children":[]}])")),
          "Ancestor for 'G' not found"},
-        {"duplicate name", FromJson(FormJson("[]", R"([{"class":"TDBGrid","name":"G","props":[],"children":[]},{"class":"TDBGrid","name":"g","props":[],"children":[]}])")),
+        {"duplicate name",
+         FromJson(FormJson(
+             "[]",
+             R"([{"class":"TDBGrid","name":"G","props":[],"children":[]},{"class":"TDBGrid","name":"g","props":[],"children":[]}])")),
          "A component named g already exists"},
         {"bad signature", B("'TPF1' 06 'TForm1' 05 'Form1' 00 00"), "Invalid stream format"},
-        {"cut inside a value", B("'TPF0' 06 'TForm1' 05 'Form1' 07 'Caption' 06 05 'Fo'"), "Error reading Form1.Caption: Stream read error"},
+        {"cut inside a value", B("'TPF0' 06 'TForm1' 05 'Form1' 07 'Caption' 06 05 'Fo'"),
+         "Error reading Form1.Caption: Stream read error"},
         {"cut between records", B("'TPF0' 06 'TForm1' 05 'Form1' 00"), "Stream read error"},
     };
     for (const auto& c : cases) {
@@ -195,7 +215,7 @@ TEST_F(FormReader, ErrorHookSkipsPropertiesAndRecords)
     std::vector<std::u16string> seen;
     ReadInto(Form.get(),
              FromJson(FormJson(R"([["Bogus","vaInt8",1],["Caption","vaString","Kept"]])",
-                           R"([{"class":"TNoSuch","name":"X","props":[["A","vaInt8",1]],"children":[]},
+                               R"([{"class":"TNoSuch","name":"X","props":[["A","vaInt8",1]],"children":[]},
                                {"class":"TDBGrid","name":"G","props":[["Width","vaInt16",300]],"children":[]}])")),
              [&](const std::u16string& m) {
                  seen.push_back(m);
@@ -211,12 +231,18 @@ TEST_F(FormReader, ErrorHookSkipsPropertiesAndRecords)
 TEST_F(FormReader, ReferencesResolveByNameOrWait)
 {
     // Unknown unqualified name: nil, no error.
-    ReadInto(Form.get(), FromJson(FormJson("[]", R"([{"class":"TDataSource","name":"S","props":[["DataSet","vaIdent","Nowhere"]],"children":[]}])")));
+    ReadInto(
+        Form.get(),
+        FromJson(FormJson(
+            "[]", R"([{"class":"TDataSource","name":"S","props":[["DataSet","vaIdent","Nowhere"]],"children":[]}])")));
     EXPECT_EQ(static_cast<TDataSource*>(Form->FindComponent(u"S"))->DataSet, nullptr);
 
     // A reference into a form not read yet waits; reading that form resolves it.
     TForm1 a(nullptr);
-    ReadInto(&a, FromJson(R"([{"class":"TForm1","name":"FormA","props":[],"children":[{"class":"TDataSource","name":"S","props":[["DataSet","vaIdent","FormB.Set"]],"children":[]}]}])"));
+    ReadInto(
+        &a,
+        FromJson(
+            R"([{"class":"TForm1","name":"FormA","props":[],"children":[{"class":"TDataSource","name":"S","props":[["DataSet","vaIdent","FormB.Set"]],"children":[]}]}])"));
     auto* source = static_cast<TDataSource*>(a.FindComponent(u"S"));
     EXPECT_EQ(source->DataSet, nullptr);
     EXPECT_EQ(GlobalFixupCount(), 1u);
@@ -224,7 +250,10 @@ TEST_F(FormReader, ReferencesResolveByNameOrWait)
     const int finder = RegisterFindGlobalComponentProc([&](std::u16string_view name) -> TComponent* {
         return core::SameText(name, u"FormB") && b.Name() == u"FormB" ? &b : nullptr;
     });
-    ReadInto(&b, FromJson(R"([{"class":"TForm1","name":"FormB","props":[],"children":[{"class":"TClientDataSet","name":"Set","props":[],"children":[]}]}])"));
+    ReadInto(
+        &b,
+        FromJson(
+            R"([{"class":"TForm1","name":"FormB","props":[],"children":[{"class":"TClientDataSet","name":"Set","props":[],"children":[]}]}])"));
     UnregisterFindGlobalComponentProc(finder);
     EXPECT_EQ(source->DataSet, b.FindComponent(u"Set"));
     EXPECT_EQ(GlobalFixupCount(), 0u);
@@ -234,7 +263,10 @@ TEST_F(FormReader, DestroyedObjectsLeaveNoPendingFixups)
 {
     {
         TForm1 a(nullptr);
-        ReadInto(&a, FromJson(R"([{"class":"TForm1","name":"FormA","props":[],"children":[{"class":"TDataSource","name":"S","props":[["DataSet","vaIdent","FormC.Set"]],"children":[]}]}])"));
+        ReadInto(
+            &a,
+            FromJson(
+                R"([{"class":"TForm1","name":"FormA","props":[],"children":[{"class":"TDataSource","name":"S","props":[["DataSet","vaIdent","FormC.Set"]],"children":[]}]}])"));
         EXPECT_EQ(GlobalFixupCount(), 1u);
     }
     EXPECT_EQ(GlobalFixupCount(), 0u);
@@ -245,9 +277,17 @@ TEST_F(FormReader, StoredCollectionsReplaceItemsUnlessEmpty)
     auto* cds = new TClientDataSet(Form.get());
     cds->SetName(u"C");
     static_cast<TParamItem*>(cds->Params()->Add())->Name = u"own";
-    ReadInto(Form.get(), FromJson(FormJson("[]", R"([{"class":"TClientDataSet","name":"C","flags":["ffInherited"],"props":[["Params","vaCollection",[]]],"children":[]}])")));
+    ReadInto(
+        Form.get(),
+        FromJson(FormJson(
+            "[]",
+            R"([{"class":"TClientDataSet","name":"C","flags":["ffInherited"],"props":[["Params","vaCollection",[]]],"children":[]}])")));
     ASSERT_EQ(cds->Params()->Count(), 1);
-    ReadInto(Form.get(), FromJson(FormJson("[]", R"([{"class":"TClientDataSet","name":"C","flags":["ffInherited"],"props":[["Params","vaCollection",[[["Name","vaString","a"]],{"index":7,"props":[["Name","vaString","b"]]}]]],"children":[]}])")));
+    ReadInto(
+        Form.get(),
+        FromJson(FormJson(
+            "[]",
+            R"([{"class":"TClientDataSet","name":"C","flags":["ffInherited"],"props":[["Params","vaCollection",[[["Name","vaString","a"]],{"index":7,"props":[["Name","vaString","b"]]}]]],"children":[]}])")));
     ASSERT_EQ(cds->Params()->Count(), 2);
     EXPECT_EQ(static_cast<TParamItem*>(cds->Params()->Items(1))->Name, u"b");
 }

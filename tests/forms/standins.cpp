@@ -13,6 +13,7 @@ Log& TheLog()
     return log;
 }
 
+// clang-format off
 DEFINE_CLASS(TTestFont)
     .Property(u"Charset", &TTestFont::Charset, &TTestFont::Charset).Idents(CharsetIdents)
     .Property(u"Color", &TTestFont::Color, &TTestFont::Color).Idents(ColorIdents)
@@ -20,11 +21,9 @@ DEFINE_CLASS(TTestFont)
     .Property(u"Name", &TTestFont::Name, &TTestFont::Name)
     .Property(u"Style", &TTestFont::Style, &TTestFont::Style)
 END_CLASS
+// clang-format on
 
-TStandIn::TStandIn(TComponent* owner) : TComponent(owner)
-{
-    TheLog().Created.push_back(this);
-}
+TStandIn::TStandIn(TComponent* owner) : TComponent(owner) { TheLog().Created.push_back(this); }
 
 void TStandIn::Loaded()
 {
@@ -72,9 +71,11 @@ void TNonVisual::DefineProperties(TFiler& filer)
 DEFINE_CLASS(TNonVisual)
 END_CLASS
 
+// clang-format off
 DEFINE_CLASS(TDataSource)
     .Property(u"DataSet", &TDataSource::DataSet, &TDataSource::DataSet)
 END_CLASS
+// clang-format on
 
 void TPacketHolder::DefineProperties(TFiler& filer)
 {
@@ -90,16 +91,17 @@ void TPacketHolder::DefineProperties(TFiler& filer)
 DEFINE_CLASS(TPacketHolder)
 END_CLASS
 
+// clang-format off
 DEFINE_CLASS(TParamItem)
     .Factory([](TObject* c) -> TObject* { return new TParamItem(static_cast<TCollection*>(c)); })
     .Property(u"Name", &TParamItem::Name, &TParamItem::Name)
 END_CLASS
+// clang-format on
 
 TClientDataSet::TClientDataSet(TComponent* owner)
     : TNonVisual(owner), FAggregates(std::make_unique<TOwnedCollection>(this, TParamItem::StaticClass())),
       FParams(std::make_unique<TOwnedCollection>(this, TParamItem::StaticClass()))
-{
-}
+{}
 
 void TClientDataSet::SetActive(bool v)
 {
@@ -115,6 +117,7 @@ void TClientDataSet::Loaded()
     FActive = StreamedActive; // the data set opens once everything is read
 }
 
+// clang-format off
 DEFINE_CLASS(TClientDataSet)
     .Property(u"PersistDataPacket", &TClientDataSet::PersistDataPacket, nullptr)
     .Property(u"Active", &TClientDataSet::Active, &TClientDataSet::SetActive).Default(0)
@@ -125,10 +128,12 @@ END_CLASS
 DEFINE_CLASS(TField)
     .Property(u"FieldName", &TField::FieldName, &TField::FieldName)
 END_CLASS
+// clang-format on
 
 DEFINE_CLASS(TIntegerField)
 END_CLASS
 
+// clang-format off
 DEFINE_CLASS(TStringField)
     .Property(u"Size", &TStringField::Size, &TStringField::Size).Default(20)
 END_CLASS
@@ -151,6 +156,7 @@ DEFINE_CLASS(TDatePicker)
     .Property(u"Font", &TDatePicker::Font, nullptr)
     .Property(u"TabOrder", &TDatePicker::TabOrder, &TDatePicker::TabOrder).Default(-1)
 END_CLASS
+// clang-format on
 
 void TForm1::Loaded()
 {
@@ -166,6 +172,7 @@ void TForm1::DefineProperties(TFiler& filer)
         [this](TWriter& w) { w.WriteInteger(TextHeight); }, true);
 }
 
+// clang-format off
 DEFINE_CLASS(TForm1)
     .Property(u"Left", &TForm1::Left, &TForm1::Left)
     .Property(u"Top", &TForm1::Top, &TForm1::Top)
@@ -186,5 +193,6 @@ DEFINE_CLASS(TForm1)
     .Field(u"ClientDataSet1codigo", &TForm1::ClientDataSet1codigo)
     .Field(u"ClientDataSet1nome", &TForm1::ClientDataSet1nome)
 END_CLASS
+// clang-format on
 
 } // namespace standins

@@ -50,10 +50,10 @@ TEST(Tform1, StoredJsonGivesThe995Bytes)
               "54 50 46 30 06 54 46 6F 72 6D 31 05 46 6F 72 6D 31 04 4C 65 66 74 02 00");
     EXPECT_EQ(Hex(Bytes(bytes.end() - 4, bytes.end())), "00 00 00 00");
     // The byte runs the format's worked example quotes.
-    for (const char* run : {"07 'Caption' 06 05 'Form1'", "0C 'ClientHeight' 03 DC 01", "05 'Color' 07 09 'clBtnFace'",
-                            "0A 'Font.Style' 0B 00", "0E 'OldCreateOrder' 08",
-                            "04 'Date' 05 00 00 00 00 00 00 7F AE 0E 40", "0A 'Aggregates' 0E 00",
-                            "'DataSet' 07 0E 'ClientDataSet1' 04 'Left' 03 68 02 03 'Top' 03 00 01"})
+    for (const char* run :
+         {"07 'Caption' 06 05 'Form1'", "0C 'ClientHeight' 03 DC 01", "05 'Color' 07 09 'clBtnFace'",
+          "0A 'Font.Style' 0B 00", "0E 'OldCreateOrder' 08", "04 'Date' 05 00 00 00 00 00 00 7F AE 0E 40",
+          "0A 'Aggregates' 0E 00", "'DataSet' 07 0E 'ClientDataSet1' 04 'Left' 03 68 02 03 'Top' 03 00 01"})
         EXPECT_TRUE(Contains(bytes, B(run))) << run;
 }
 
@@ -119,9 +119,10 @@ TEST(Tform1, EntriesInFileOrder)
 TEST(Tform1, DataPacketTravelsWithItsLength)
 {
     const Bytes bytes = Tform1FromJson();
-    const Bytes head = B("'PersistDataPacket.Data' 0A 46 00 00 00 42 00 00 00 96 19 C0 5A 01 00 00 00 18 00 00 00 02 00 "
-                         "00 00 00 00 03 00 00 00 42 00 06 'codigo' 04 00 01 00 00 00 00 00 04 'nome' 01 00 49 00 00 00 "
-                         "01 00 05 'WIDTH' 02 00 02 00 32 00 00 00 06 'Active' 09");
+    const Bytes head =
+        B("'PersistDataPacket.Data' 0A 46 00 00 00 42 00 00 00 96 19 C0 5A 01 00 00 00 18 00 00 00 02 00 "
+          "00 00 00 00 03 00 00 00 42 00 06 'codigo' 04 00 01 00 00 00 00 00 04 'nome' 01 00 49 00 00 00 "
+          "01 00 05 'WIDTH' 02 00 02 00 32 00 00 00 06 'Active' 09");
     EXPECT_TRUE(Contains(bytes, head));
 }
 

@@ -67,8 +67,12 @@ TEST(FormValues, ScalarTagsReadAsTheirKind)
     const struct {
         const char* Bytes;
         std::u16string Ident;
-    } idents[] = {{"07 09 'clBtnFace'", u"clBtnFace"}, {"87 02 'ab'", u"ab"}, {"08", u"False"},
-                  {"09", u"True"}, {"0D", u"nil"}, {"00", u"Null"}};
+    } idents[] = {{"07 09 'clBtnFace'", u"clBtnFace"},
+                  {"87 02 'ab'", u"ab"},
+                  {"08", u"False"},
+                  {"09", u"True"},
+                  {"0D", u"nil"},
+                  {"00", u"Null"}};
     for (const auto& c : idents)
         EXPECT_EQ(ReadFrom(B(c.Bytes), [](TBinaryReader& r) { return r.ReadIdent(); }), c.Ident) << c.Bytes;
 }
@@ -79,7 +83,11 @@ TEST(FormValues, OtherScalarsWriteTheirTags)
     EXPECT_EQ(Hex(Written([](TBinaryWriter& w) { w.WriteDouble(1.5); })), "15 00 00 00 00 00 00 F8 3F");
     EXPECT_EQ(Hex(Written([](TBinaryWriter& w) { w.WriteCurrency(50000); })), "10 50 C3 00 00 00 00 00 00");
     EXPECT_EQ(Hex(Written([](TBinaryWriter& w) { w.WriteDate(44671.0); })), "11 00 00 00 00 E0 CF E5 40");
-    EXPECT_EQ(Hex(Written([](TBinaryWriter& w) { w.WriteBoolean(true); w.WriteBoolean(false); })), "09 08");
+    EXPECT_EQ(Hex(Written([](TBinaryWriter& w) {
+                  w.WriteBoolean(true);
+                  w.WriteBoolean(false);
+              })),
+              "09 08");
     EXPECT_EQ(Hex(Written([](TBinaryWriter& w) {
                   for (auto id : {u"clBtnFace", u"false", u"TRUE", u"null", u"Nil"})
                       w.WriteIdent(id);
@@ -87,7 +95,9 @@ TEST(FormValues, OtherScalarsWriteTheirTags)
               Hex(B("07 09 'clBtnFace' 08 09 00 0D")));
     EXPECT_EQ(Hex(Written([](TBinaryWriter& w) { w.WriteSet({}); })), "0B 00");
     EXPECT_EQ(Hex(Written([](TBinaryWriter& w) { w.WriteBinary("\x01\x02", 2); })), "0A 02 00 00 00 01 02");
-    EXPECT_EQ(Hex(Written([](TBinaryWriter& w) { w.WritePrefix({TFilerFlag::ffInherited, TFilerFlag::ffChildPos}, 5); })),
+    EXPECT_EQ(Hex(Written([](TBinaryWriter& w) {
+                  w.WritePrefix({TFilerFlag::ffInherited, TFilerFlag::ffChildPos}, 5);
+              })),
               "F3 02 05");
     EXPECT_EQ(Hex(Written([](TBinaryWriter& w) { w.WritePrefix({}, 5); })), "");
     // A class name whose length byte would read as a prefix gets an empty prefix.
@@ -142,19 +152,19 @@ TEST(FormValues, ExtendedValuesRoundOrFailOutsideDoubleRange)
         const char* Bytes;
         std::optional<double> Value; // none: outside the range of double
     } cases[] = {
-        {"00 00 00 00 00 00 00 80 FF 43", std::nullopt},            // 2^1024
-        {"00 00 00 00 00 00 00 80 FE 7F", std::nullopt},            // about 1e4932
-        {"00 FC FF FF FF FF FF FF FE 43", std::nullopt},            // rounds up past the largest double
-        {"00 00 00 00 00 00 00 80 C8 3B", std::nullopt},            // 2^-1079
-        {"01 00 00 00 00 00 00 00 00 00", std::nullopt},            // extended denormal
-        {"00 00 00 00 00 00 00 80 CC 3B", std::nullopt},            // 2^-1075 rounds to even: 0
-        {"00 00 00 00 00 00 00 C0 CC 3B", std::numeric_limits<double>::denorm_min()}, // 1.5 * 2^-1075
-        {"08 00 00 00 00 00 00 80 FF 3F", 1.0},                     // 1 + 2^-60
-        {"00 04 00 00 00 00 00 80 FF 3F", 1.0},                     // tie, even stays
+        {"00 00 00 00 00 00 00 80 FF 43", std::nullopt}, // 2^1024
+        {"00 00 00 00 00 00 00 80 FE 7F", std::nullopt}, // about 1e4932
+        {"00 FC FF FF FF FF FF FF FE 43", std::nullopt}, // rounds up past the largest double
+        {"00 00 00 00 00 00 00 80 C8 3B", std::nullopt}, // 2^-1079
+        {"01 00 00 00 00 00 00 00 00 00", std::nullopt}, // extended denormal
+        {"00 00 00 00 00 00 00 80 CC 3B", std::nullopt}, // 2^-1075 rounds to even: 0
+        {"00 00 00 00 00 00 00 C0 CC 3B", std::numeric_limits<double>::denorm_min()},        // 1.5 * 2^-1075
+        {"08 00 00 00 00 00 00 80 FF 3F", 1.0},                                              // 1 + 2^-60
+        {"00 04 00 00 00 00 00 80 FF 3F", 1.0},                                              // tie, even stays
         {"00 0C 00 00 00 00 00 80 FF 3F", 1.0 + 2 * std::numeric_limits<double>::epsilon()}, // tie, odd rounds up
-        {"00 00 00 00 00 00 00 40 FF 3F", 0.5},                     // unnormal
-        {"00 00 00 00 00 00 00 00 55 15", 0.0},                     // pseudo-zero
-        {"00 00 00 00 00 00 00 00 FF 7F", std::numeric_limits<double>::infinity()}, // pseudo-infinity
+        {"00 00 00 00 00 00 00 40 FF 3F", 0.5},                                              // unnormal
+        {"00 00 00 00 00 00 00 00 55 15", 0.0},                                              // pseudo-zero
+        {"00 00 00 00 00 00 00 00 FF 7F", std::numeric_limits<double>::infinity()},          // pseudo-infinity
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Bytes);
@@ -166,7 +176,9 @@ TEST(FormValues, ExtendedValuesRoundOrFailOutsideDoubleRange)
         }
     }
     // Through the reader: an out-of-range value is an invalid property value.
-    EXPECT_EQ(ErrorOf([] { ReadFrom(B("05 00 00 00 00 00 00 00 80 FE 7F"), [](TBinaryReader& r) { return r.ReadFloat(); }); }),
+    EXPECT_EQ(ErrorOf([] {
+                  ReadFrom(B("05 00 00 00 00 00 00 00 80 FE 7F"), [](TBinaryReader& r) { return r.ReadFloat(); });
+              }),
               "Invalid property value");
     const double nan = ReadFrom(B("05 00 00 00 00 00 00 00 C0 FF FF"), [](TBinaryReader& r) { return r.ReadFloat(); });
     EXPECT_TRUE(std::isnan(nan));
@@ -208,11 +220,11 @@ TEST(FormValues, StringsDecodeEachTagAndMalformedUtf8)
         {"06 03 80 E9 9F", u"€éŸ"}, // the ANSI code page
         {"0C 02 00 00 00 'hi'", u"hi"},
         {"12 01 00 00 00 3D D8", u"\xD83D"},
-        {"14 03 00 00 00 C3 28 'A'", u"\xFFFD(A"},       // invalid continuation
-        {"14 02 00 00 00 'A' E2", u"A\xFFFD"},           // sequence cut by the end of the string
-        {"14 03 00 00 00 E2 82 06", u"\xFFFD\x06"},      // cut sequence followed by a plain byte
-        {"14 02 00 00 00 C0 80", u"\xFFFD\xFFFD"},       // overlong
-        {"14 03 00 00 00 ED A0 80", u"\xFFFD\xFFFD\xFFFD"}, // encoded surrogate
+        {"14 03 00 00 00 C3 28 'A'", u"\xFFFD(A"},                   // invalid continuation
+        {"14 02 00 00 00 'A' E2", u"A\xFFFD"},                       // sequence cut by the end of the string
+        {"14 03 00 00 00 E2 82 06", u"\xFFFD\x06"},                  // cut sequence followed by a plain byte
+        {"14 02 00 00 00 C0 80", u"\xFFFD\xFFFD"},                   // overlong
+        {"14 03 00 00 00 ED A0 80", u"\xFFFD\xFFFD\xFFFD"},          // encoded surrogate
         {"14 04 00 00 00 F4 90 80 80", u"\xFFFD\xFFFD\xFFFD\xFFFD"}, // beyond U+10FFFF
     };
     for (const auto& c : cases) {
@@ -270,7 +282,13 @@ TEST(FormValues, DamagedValuesGiveClearErrors)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const Bytes bytes = B(c.Bytes);
-        EXPECT_EQ(ErrorOf([&] { ReadFrom(bytes, [&](TBinaryReader& r) { c.Read(r); return 0; }); }), c.Message);
+        EXPECT_EQ(ErrorOf([&] {
+                      ReadFrom(bytes, [&](TBinaryReader& r) {
+                          c.Read(r);
+                          return 0;
+                      });
+                  }),
+                  c.Message);
     }
 }
 
@@ -278,10 +296,22 @@ TEST(FormValues, NestingDeeperThanTheLimitIsRejected)
 {
     Bytes deep(static_cast<size_t>(kMaxFormNesting) + 1, 0x01);
     deep.insert(deep.end(), deep.size(), 0x00);
-    EXPECT_EQ(ErrorOf([&] { ReadFrom(deep, [](TBinaryReader& r) { r.SkipValue(); return 0; }); }), "Invalid stream format");
+    EXPECT_EQ(ErrorOf([&] {
+                  ReadFrom(deep, [](TBinaryReader& r) {
+                      r.SkipValue();
+                      return 0;
+                  });
+              }),
+              "Invalid stream format");
     Bytes fits(static_cast<size_t>(kMaxFormNesting), 0x01);
     fits.insert(fits.end(), fits.size(), 0x00);
-    EXPECT_EQ(ErrorOf([&] { ReadFrom(fits, [](TBinaryReader& r) { r.SkipValue(); return 0; }); }), "");
+    EXPECT_EQ(ErrorOf([&] {
+                  ReadFrom(fits, [](TBinaryReader& r) {
+                      r.SkipValue();
+                      return 0;
+                  });
+              }),
+              "");
 }
 
 TEST(FormValues, PrefixesCarryFlagsAndChildPosition)
@@ -290,8 +320,8 @@ TEST(FormValues, PrefixesCarryFlagsAndChildPosition)
         const char* Bytes;
         uint64_t Flags;
         int32_t Pos;
-    } cases[] = {{"06", 0, 0}, {"F1 06", 1, 0}, {"F2 02 05 06", 2, 5}, {"F4 06", 4, 0}, {"F8 06", 0, 0},
-                 {"FF 03 00 01 06", 7, 256}};
+    } cases[] = {{"06", 0, 0},    {"F1 06", 1, 0}, {"F2 02 05 06", 2, 5},
+                 {"F4 06", 4, 0}, {"F8 06", 0, 0}, {"FF 03 00 01 06", 7, 256}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Bytes);
         const Bytes bytes = B(c.Bytes);

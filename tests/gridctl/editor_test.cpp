@@ -13,7 +13,7 @@ protected:
     {
         GridFixture::SetUp();
         Grid->SetOptions(Grid->Options() + TGridOptions{goEditing});
-        Grid->FocusCell(2, 1, true);  // holds "r1"
+        Grid->FocusCell(2, 1, true); // holds "r1"
         Pump();
     }
     std::pair<uint32_t, uint32_t> Sel()
@@ -30,7 +30,7 @@ TEST_F(EditorFixture, EnterOpensTheEditorAndASecondEnterClosesItHandingTheTextBa
     ASSERT_TRUE(EditorShown());
     EXPECT_TRUE(Grid->EditorMode());
     EXPECT_EQ(EditorText(), u"r1");
-    EXPECT_EQ(Sel(), (std::pair<uint32_t, uint32_t>{2, 2}));  // caret at the end
+    EXPECT_EQ(Sel(), (std::pair<uint32_t, uint32_t>{2, 2})); // caret at the end
     EXPECT_EQ(platform::GetFocus(), Grid->InplaceEditor()->Handle());
     EXPECT_EQ(Form->ActiveControl(), Grid);
     Type(u"xy");
@@ -58,7 +58,7 @@ TEST_F(EditorFixture, AnEditorThatCannotShowDropsTheCharacter)
     Type(u"q");
     EXPECT_FALSE(EditorShown());
     EXPECT_EQ(Grid->Cells(2, 1), u"r1");
-    EXPECT_EQ(QueuedMessageCount(), 0u);  // nothing re-posted in a loop
+    EXPECT_EQ(QueuedMessageCount(), 0u); // nothing re-posted in a loop
 }
 
 TEST_F(EditorFixture, F2PutsTheCaretAtTheEndWithoutSelection)
@@ -67,7 +67,7 @@ TEST_F(EditorFixture, F2PutsTheCaretAtTheEndWithoutSelection)
     ASSERT_TRUE(EditorShown());
     EXPECT_EQ(Sel(), (std::pair<uint32_t, uint32_t>{2, 2}));
     Press(VK_HOME);
-    Press(VK_F2);  // in the editor: back to the end
+    Press(VK_F2); // in the editor: back to the end
     EXPECT_EQ(Sel(), (std::pair<uint32_t, uint32_t>{2, 2}));
     Type(u"!");
     EXPECT_EQ(EditorText(), u"r1!");
@@ -83,9 +83,9 @@ TEST_F(EditorFixture, TheEditLimitCapsTheText)
 
 TEST_F(EditorFixture, VerticalKeysLeaveTheCellAndCloseTheEditor)
 {
-    Press(VK_F2);  // caret at the end
+    Press(VK_F2); // caret at the end
     Type(u"z");
-    Press(VK_LEFT);  // without goAlwaysShowEditor: the caret moves, the cell stays
+    Press(VK_LEFT); // without goAlwaysShowEditor: the caret moves, the cell stays
     Press(VK_RIGHT);
     EXPECT_EQ(Grid->Current(), (TGridCoord{2, 1}));
     ASSERT_TRUE(EditorShown());
@@ -107,7 +107,7 @@ TEST_F(EditorFixture, WithAlwaysShowEditorKeysAtTheTextEdgesMoveTheEditor)
         const char16_t* Text;
     };
     const Step steps[] = {
-        {VK_LEFT, hl::None, {1, 1}, u""},  // whole text selected: at the left edge
+        {VK_LEFT, hl::None, {1, 1}, u""}, // whole text selected: at the left edge
         {VK_RIGHT, hl::None, {2, 1}, u"r1"},
         {VK_DOWN, hl::None, {2, 2}, u""},
         {VK_UP, hl::None, {2, 1}, u"r1"},
@@ -126,9 +126,8 @@ TEST_F(EditorFixture, WithAlwaysShowEditorKeysAtTheTextEdgesMoveTheEditor)
 TEST_F(EditorFixture, EscapeReachesTheGridsKeyEvent)
 {
     std::vector<uint16_t> keys;
-    Grid->OnKeyDown = controls::TKeyEvent::Bind(Grid, [&](components::TObject*, uint16_t& key, controls::TShiftState) {
-        keys.push_back(key);
-    });
+    Grid->OnKeyDown = controls::TKeyEvent::Bind(
+        Grid, [&](components::TObject*, uint16_t& key, controls::TShiftState) { keys.push_back(key); });
     Press(VK_F2);
     keys.clear();
     Press(VK_ESCAPE);
@@ -139,7 +138,7 @@ TEST_F(EditorFixture, AQuickSecondClickIsADoubleClickInTheEditor)
 {
     Grid->SetCells(2, 1, u"ab cd");
     hl::Advance(5000);
-    ClickCell(2, 1);  // the current cell: the editor opens under the pointer
+    ClickCell(2, 1); // the current cell: the editor opens under the pointer
     ASSERT_TRUE(EditorShown());
     EXPECT_EQ(Grid->DblClicks, 0);
     const TPoint p = CellCentre(2, 1);
@@ -147,7 +146,7 @@ TEST_F(EditorFixture, AQuickSecondClickIsADoubleClickInTheEditor)
     hl::Click(H(), {Grid->CellRect(2, 1).Left + 6, p.Y});
     Pump();
     EXPECT_EQ(Grid->DblClicks, 1);
-    EXPECT_EQ(Sel(), (std::pair<uint32_t, uint32_t>{0, 2}));  // the word under the pointer
+    EXPECT_EQ(Sel(), (std::pair<uint32_t, uint32_t>{0, 2})); // the word under the pointer
     // A slow second click is a plain click.
     hl::Advance(5000);
     hl::Click(H(), {Grid->CellRect(2, 1).Left + 6, p.Y});
@@ -162,7 +161,7 @@ TEST_F(EditorFixture, LeavingTheCellHandsTheTextBackAndLoadsTheNextOne)
     EXPECT_EQ(Grid->Cells(2, 1), u"new");
     EXPECT_FALSE(EditorShown());
     EXPECT_EQ(Grid->Current(), (TGridCoord{3, 2}));
-    hl::Advance(1000);  // a second, separate click on the current cell opens the editor
+    hl::Advance(1000); // a second, separate click on the current cell opens the editor
     ClickCell(3, 2);
     ASSERT_TRUE(EditorShown());
     EXPECT_EQ(EditorText(), u"r2");

@@ -76,8 +76,7 @@ protected:
 
     static void Pump()
     {
-        while (controls::ProcessOneMessage()) {
-        }
+        while (controls::ProcessOneMessage()) {}
     }
     static void Press(int vk, unsigned mods = hl::None)
     {

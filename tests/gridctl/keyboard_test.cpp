@@ -36,10 +36,10 @@ TEST_F(GridFixture, TabWrapsAndSkipsColumnsWithoutTabStops)
     };
     Grid->FocusCell(1, 1, true);
     const Step steps[] = {
-        {hl::None, {3, 1}},      // column 2 has no tab stop
+        {hl::None, {3, 1}}, // column 2 has no tab stop
         {hl::Shift, {1, 1}},
-        {hl::Shift, {19, 999}},  // backwards past the first cell: last cell of the last row
-        {hl::None, {1, 1}},      // and forwards again from there
+        {hl::Shift, {19, 999}}, // backwards past the first cell: last cell of the last row
+        {hl::None, {1, 1}},     // and forwards again from there
     };
     for (const Step& s : steps) {
         Press(VK_TAB, s.Mods);
@@ -63,13 +63,13 @@ TEST_F(GridFixture, ArrowAndPageKeysMoveThroughTheControl)
         TGridCoord Current, Anchor;
         int32_t TopRow;
     };
-    const int32_t page = Grid->VisibleRowCount() - 1;  // last fully visible - first shown
+    const int32_t page = Grid->VisibleRowCount() - 1; // last fully visible - first shown
     const int32_t maxTop = Grid->MaxTopLeft().Y;
     const Step steps[] = {
         {VK_DOWN, hl::None, {1, 2}, {1, 2}, 1},
         {VK_DOWN, hl::Shift, {1, 3}, {1, 2}, 1},
         {VK_UP, hl::None, {1, 2}, {1, 2}, 1},
-        {VK_DOWN, hl::Ctrl, {1, 2}, {1, 2}, 2},  // view only
+        {VK_DOWN, hl::Ctrl, {1, 2}, {1, 2}, 2}, // view only
         {VK_NEXT, hl::None, {1, 2 + page}, {1, 2 + page}, 2 + page},
         {VK_END, hl::Ctrl, {19, 999}, {19, 999}, maxTop},
         {VK_HOME, hl::Ctrl, {1, 1}, {1, 1}, 1},
@@ -91,7 +91,7 @@ TEST_F(GridFixture, WheelMovesTheCurrentRow)
     hl::Wheel(H(), p, 120);
     hl::Wheel(H(), p, 120);
     Pump();
-    EXPECT_EQ(Grid->Row(), 1);  // never above the fixed rows
+    EXPECT_EQ(Grid->Row(), 1); // never above the fixed rows
 }
 
 TEST_F(GridFixture, ScrollBarsUseTheFixedScaleAndFollowTheView)
@@ -105,7 +105,7 @@ TEST_F(GridFixture, ScrollBarsUseTheFixedScaleAndFollowTheView)
     EXPECT_EQ(Grid->TopRow(), maxTop);
     EXPECT_EQ(GetScrollPos(H(), SB_VERT), 127);
     SendMessage(H(), WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0));
-    EXPECT_EQ(Grid->TopRow(), maxTop);  // tracking only with goThumbTracking
+    EXPECT_EQ(Grid->TopRow(), maxTop); // tracking only with goThumbTracking
     Grid->SetOptions(Grid->Options() + TGridOptions{goThumbTracking});
     SendMessage(H(), WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0));
     EXPECT_EQ(Grid->TopRow(), 1);

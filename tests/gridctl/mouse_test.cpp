@@ -31,7 +31,7 @@ TEST_F(GridFixture, AColumnIsNeverSizedBelowTwoPixels)
     };
     const Case cases[] = {{-10, 64}, {0, 64}, {1, 64}, {2, 2}, {30, 30}, {100, 100}};
     for (const Case& c : cases) {
-        hl::Advance(1000);  // each press a single click
+        hl::Advance(1000); // each press a single click
         Grid->SetColWidths(3, 64);
         Pump();
         const grids::TRect cell = Grid->CellRect(3, 0);
@@ -58,7 +58,7 @@ TEST_F(GridFixture, APressInAGrabZoneNeverMovesTheCurrentCell)
         TGridState State;
     };
     std::vector<Case> cases;
-    for (int d = -3; d <= 3; ++d) {  // 3 px before the line to 3 px after (the line itself is the 4th)
+    for (int d = -3; d <= 3; ++d) { // 3 px before the line to 3 px after (the line itself is the 4th)
         cases.push_back({{colEdge.Right + d, colEdge.Top + 5}, gsColSizing});
         cases.push_back({{rowEdge.Left + 5, rowEdge.Bottom + d}, gsRowSizing});
     }
@@ -70,9 +70,9 @@ TEST_F(GridFixture, APressInAGrabZoneNeverMovesTheCurrentCell)
         Pump();
         EXPECT_EQ(Grid->Current(), (TGridCoord{5, 5}));
         EXPECT_EQ(Grid->Selection(), (TGridRect{5, 5, 5, 5}));
-        hl::Advance(1000);  // no double clicks between the cases
+        hl::Advance(1000); // no double clicks between the cases
     }
-    hl::MouseDown(H(), {colEdge.Right + 4, colEdge.Top + 5});  // outside the zone
+    hl::MouseDown(H(), {colEdge.Right + 4, colEdge.Top + 5}); // outside the zone
     Pump();
     EXPECT_EQ(Grid->GridState(), gsNormal);
     hl::MouseUp(H(), {colEdge.Right + 4, colEdge.Top + 5});
@@ -99,7 +99,7 @@ TEST_F(GridFixture, AColumnDroppedOnItselfIsNotMoved)
     const TPoint target = CellCentre(5, 0);
     hl::MouseMove(H(), target);
     Pump();
-    hl::Advance(60);  // over the fixed row the drop position follows on the timer
+    hl::Advance(60); // over the fixed row the drop position follows on the timer
     Pump();
     hl::MouseUp(H(), target);
     Pump();
@@ -117,7 +117,7 @@ TEST_F(GridFixture, HoldingTheButtonBelowTheLastRowExtendsTheSelectionEvery60Ms)
     const TPoint below{CellCentre(2, 3).X, Grid->TGridModel::ClientHeight() - 1};
     hl::MouseMove(H(), below);
     Pump();
-    const int32_t start = Grid->Anchor().Y;  // the move reached the partly visible row
+    const int32_t start = Grid->Anchor().Y; // the move reached the partly visible row
     EXPECT_EQ(start, last + 1);
     struct Step {
         uint32_t Ms;
@@ -132,14 +132,14 @@ TEST_F(GridFixture, HoldingTheButtonBelowTheLastRowExtendsTheSelectionEvery60Ms)
         EXPECT_EQ(Grid->Anchor().Y, start + total) << s.Ms;
         EXPECT_EQ(Grid->Current(), (TGridCoord{2, 3}));
     }
-    EXPECT_GT(Grid->TopRow(), 1);  // scrolled to keep the anchor in view
+    EXPECT_GT(Grid->TopRow(), 1); // scrolled to keep the anchor in view
     hl::MouseUp(H(), below);
     Pump();
     const TGridRect released = Grid->Selection();
     EXPECT_GE(released.Bottom, start + total);
     hl::Advance(600);
     Pump();
-    EXPECT_EQ(Grid->Selection(), released);  // the timer stopped with the release
+    EXPECT_EQ(Grid->Selection(), released); // the timer stopped with the release
 }
 
 } // namespace
@@ -155,7 +155,7 @@ TEST_F(GridFixture, RightToLeftGridsMirrorClicksAndPainting)
     Pump();
     ASSERT_TRUE(Grid->RightToLeft());
     const grids::TRect cell = Grid->CellRect(1, 1);
-    EXPECT_GT(cell.Left, Grid->TGridModel::ClientWidth() / 2);  // the first columns are on the right
+    EXPECT_GT(cell.Left, Grid->TGridModel::ClientWidth() / 2); // the first columns are on the right
     ClickCell(3, 4);
     EXPECT_EQ(Grid->Current(), (TGridCoord{3, 4}));
     const platform::Bitmap shot = hl::Screenshot(Form->Handle());
@@ -163,8 +163,7 @@ TEST_F(GridFixture, RightToLeftGridsMirrorClicksAndPainting)
     const platform::TPoint origin = Grid->ClientOrigin();
     // The fixed column is painted at the right edge, in the fixed colour.
     const grids::TRect fixed = Grid->CellRect(0, 5);
-    EXPECT_EQ(shot.Pixel(origin.X + fixed.Left + 5, origin.Y + fixed.Top + 5),
-              platform::ColorToRGB(core::clBtnFace));
+    EXPECT_EQ(shot.Pixel(origin.X + fixed.Left + 5, origin.Y + fixed.Top + 5), platform::ColorToRGB(core::clBtnFace));
 }
 
 } // namespace

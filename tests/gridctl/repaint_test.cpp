@@ -57,8 +57,9 @@ TEST_P(PartialRepaint, StepsPaintWhatAFullRepaintPaints)
     ExpectSameAsFullRepaint("row select, Down past the last whole row");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layout, PartialRepaint, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "RightToLeft" : "LeftToRight"; });
+INSTANTIATE_TEST_SUITE_P(Layout, PartialRepaint, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& p) {
+    return p.param ? "RightToLeft" : "LeftToRight";
+});
 
 } // namespace
 } // namespace gridctl_test

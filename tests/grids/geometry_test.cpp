@@ -200,10 +200,10 @@ TEST(GridGeometry, CellRects)
         {320, 1, 4, 1, {260, 25, 320, 49}}, // partly visible: clipped at the client edge
         {260, 1, 4, 1, {}},                 // just off-screen: empty, not at x = 0
         {200, 1, 4, 1, {}},
-        {320, 2, 1, 1, {}},                 // scrolled off before the first shown column
+        {320, 2, 1, 1, {}}, // scrolled off before the first shown column
         {320, 2, 2, 1, {65, 25, 129, 49}},
-        {320, 2, 0, 1, {0, 25, 64, 49}},    // fixed cells stay
-        {320, 1, 5, 1, {}},                 // no such column
+        {320, 2, 0, 1, {0, 25, 64, 49}}, // fixed cells stay
+        {320, 1, 5, 1, {}},              // no such column
         {320, 1, -1, 1, {}},
     };
     for (const Case& c : cases) {
@@ -225,11 +225,12 @@ TEST(GridGeometry, MouseCoord)
         int x, y;
         TGridCoord expected;
     } cases[] = {
-        {10, 10, {0, 0}},   {64, 10, {0, 0}},   // a point on a line belongs to the cell before it
-        {65, 30, {1, 1}},   {129, 49, {1, 1}},  {130, 50, {2, 2}},  {324, 30, {4, 1}},
-        {330, 30, {-1, -1}},                    // right of the last column, on a valid row
-        {399, 10, {-1, -1}}, {30, 125, {-1, -1}}, // below the last row
-        {-1, 10, {-1, -1}}, {10, -1, {-1, -1}}, {INT_MIN, INT_MIN, {-1, -1}}, {INT_MAX, 10, {-1, -1}},
+        {10, 10, {0, 0}},        {64, 10, {0, 0}}, // a point on a line belongs to the cell before it
+        {65, 30, {1, 1}},        {129, 49, {1, 1}},   {130, 50, {2, 2}},
+        {324, 30, {4, 1}},       {330, 30, {-1, -1}}, // right of the last column, on a valid row
+        {399, 10, {-1, -1}},     {30, 125, {-1, -1}}, // below the last row
+        {-1, 10, {-1, -1}},      {10, -1, {-1, -1}},  {INT_MIN, INT_MIN, {-1, -1}},
+        {INT_MAX, 10, {-1, -1}},
     };
     TTestGrid g;
     g.SetClientSize(400, 300);

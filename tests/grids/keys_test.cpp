@@ -112,11 +112,8 @@ TEST(GridKeys, TabWrapsAndHonoursTabStops)
         TGridCoord expected;
     } cases[] = {
         {{4, 4}, false, false, {1, 1}}, // last cell of the last row wraps to (FixedCols, FixedRows)
-        {{4, 2}, false, false, {1, 3}},
-        {{2, 2}, false, false, {3, 2}},
-        {{1, 1}, true, false, {4, 4}},
-        {{1, 3}, true, false, {4, 2}},
-        {{1, 1}, false, true, {3, 1}},  // column 2 has no tab stop
+        {{4, 2}, false, false, {1, 3}}, {{2, 2}, false, false, {3, 2}}, {{1, 1}, true, false, {4, 4}},
+        {{1, 3}, true, false, {4, 2}},  {{1, 1}, false, true, {3, 1}}, // column 2 has no tab stop
         {{3, 1}, true, true, {1, 1}},
     };
     for (const Case& c : cases) {

@@ -26,12 +26,12 @@ TEST(GridMouse, GrabZones)
         int32_t index;
         int pos;
     } cases[] = {
-        {125, 10, gsNormal, -1, 0},    {126, 10, gsColSizing, 1, 129}, {129, 10, gsColSizing, 1, 129},
-        {132, 10, gsColSizing, 1, 129}, {133, 10, gsNormal, -1, 0},    {191, 10, gsColSizing, 2, 194},
-        {62, 10, gsNormal, -1, 0},     // the fixed column's own edge is not a grab zone
-        {129, 40, gsNormal, -1, 0},    // below the fixed rows: no column sizing
-        {10, 46, gsRowSizing, 1, 49},  {10, 52, gsRowSizing, 1, 49},  {10, 53, gsNormal, -1, 0},
-        {10, 45, gsNormal, -1, 0},     {317, 10, gsColSizing, 4, 320}, // the zone before the client edge
+        {125, 10, gsNormal, -1, 0},     {126, 10, gsColSizing, 1, 129}, {129, 10, gsColSizing, 1, 129},
+        {132, 10, gsColSizing, 1, 129}, {133, 10, gsNormal, -1, 0},     {191, 10, gsColSizing, 2, 194},
+        {62, 10, gsNormal, -1, 0},  // the fixed column's own edge is not a grab zone
+        {129, 40, gsNormal, -1, 0}, // below the fixed rows: no column sizing
+        {10, 46, gsRowSizing, 1, 49},   {10, 52, gsRowSizing, 1, 49},   {10, 53, gsNormal, -1, 0},
+        {10, 45, gsNormal, -1, 0},      {317, 10, gsColSizing, 4, 320}, // the zone before the client edge
     };
     TTestGrid g;
     g.SetOptions(WithSizing(g));
@@ -147,8 +147,8 @@ TEST(GridMouse, AutoScrollSteps)
 {
     struct Case {
         int64_t start, now, done, due;
-    } cases[] = {{0, 0, 0, 0}, {0, 59, 0, 0}, {0, 60, 0, 1}, {0, 119, 1, 0}, {0, 600, 3, 7},
-                 {100, 50, 0, 0}, {1000, 1180, 0, 3}};
+    } cases[] = {{0, 0, 0, 0},   {0, 59, 0, 0},   {0, 60, 0, 1},     {0, 119, 1, 0},
+                 {0, 600, 3, 7}, {100, 50, 0, 0}, {1000, 1180, 0, 3}};
     for (const Case& c : cases)
         EXPECT_EQ(AutoScrollStepsDue(c.start, c.now, c.done), c.due) << c.now;
 }

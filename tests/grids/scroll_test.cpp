@@ -15,10 +15,15 @@ TEST(GridScroll, ThumbPositions)
         int thumb;
         int32_t topRow;
     } cases[] = {
-        {20, 127, 17},         {20, 0, 1},          {20, 64, 9},
-        {100000, 127, 99997},  {100000, 0, 1},      {100000, 64, 50393}, // more than 32767 rows
+        {20, 127, 17},
+        {20, 0, 1},
+        {20, 64, 9},
+        {100000, 127, 99997},
+        {100000, 0, 1},
+        {100000, 64, 50393}, // more than 32767 rows
         {2000000000, 127, 1999999997},
-        {20, 500, 17},         {20, -40, 1},        // out-of-range thumbs are clamped
+        {20, 500, 17},
+        {20, -40, 1}, // out-of-range thumbs are clamped
     };
     for (const Case& c : cases) {
         TTestGrid g;
@@ -53,9 +58,9 @@ TEST(GridScroll, ScrollCodes)
         TScrollCode code;
         int32_t startTop, expected;
     } cases[] = {
-        {scLineDown, 1, 2},  {scLineUp, 1, 1},    {scLineUp, 5, 4},     {scPageDown, 1, 3},
-        {scPageDown, 16, 17}, {scPageUp, 10, 8},  {scPageUp, 2, 1},     {scTop, 9, 1},
-        {scBottom, 1, 17},   {scTrack, 1, 1},     {scEndScroll, 5, 5},
+        {scLineDown, 1, 2},   {scLineUp, 1, 1},  {scLineUp, 5, 4},    {scPageDown, 1, 3},
+        {scPageDown, 16, 17}, {scPageUp, 10, 8}, {scPageUp, 2, 1},    {scTop, 9, 1},
+        {scBottom, 1, 17},    {scTrack, 1, 1},   {scEndScroll, 5, 5},
     };
     for (const Case& c : cases) {
         TTestGrid g;
@@ -156,8 +161,7 @@ TEST(GridScroll, MovingColumns)
     struct Case {
         int32_t current, from, to, expected;
     } cases[] = {
-        {3, 2, 4, 2}, {2, 2, 4, 4}, {4, 2, 4, 3}, {1, 2, 4, 1},
-        {3, 4, 2, 4}, {4, 4, 2, 2}, {2, 4, 2, 3}, {3, 3, 3, 3},
+        {3, 2, 4, 2}, {2, 2, 4, 4}, {4, 2, 4, 3}, {1, 2, 4, 1}, {3, 4, 2, 4}, {4, 4, 2, 2}, {2, 4, 2, 3}, {3, 3, 3, 3},
     };
     for (const Case& c : cases) {
         TTestGrid g;

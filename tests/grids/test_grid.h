@@ -36,7 +36,7 @@ public:
     int SizingLineDraws = 0, MarkerDraws = 0, TimerStarts = 0, TimerStops = 0, Clicks = 0;
     int TopLeftChanges = 0;
     std::vector<TGridCoord> FixedClicks;
-    std::function<void()> OnHideEdit;  // may throw, like a refused cell value
+    std::function<void()> OnHideEdit; // may throw, like a refused cell value
     std::function<bool(int32_t, int32_t)> OnSelectCell;
 
     void ResetLog()

@@ -45,8 +45,8 @@ TEST(PickerClass, PublishedInTheOrderTheFormStoresThem)
         EXPECT_NE(it, names.end()) << core::ToUtf8(n);
         return it - names.begin();
     };
-    const char16_t* order[] = {u"Left", u"Top", u"Width", u"Height", u"Date", u"DateFormat", u"Font", u"TabOrder",
-                               u"TabStop"};
+    const char16_t* order[] = {u"Left",       u"Top",  u"Width",    u"Height", u"Date",
+                               u"DateFormat", u"Font", u"TabOrder", u"TabStop"};
     for (size_t i = 1; i < std::size(order); ++i)
         EXPECT_LT(pos(order[i - 1]), pos(order[i])) << core::ToUtf8(order[i]);
     for (const char16_t* n : {u"MinYear", u"MaxYear", u"DropDownCount", u"ShowOkCancel", u"Color", u"Enabled",
@@ -57,8 +57,8 @@ TEST(PickerClass, PublishedInTheOrderTheFormStoresThem)
 TEST_F(PickerCtlTest, StoresWhatTheMainFormsPickerStores)
 {
     Picker->Font()->SetHeight(-16);
-    EXPECT_EQ(StoredProps(Picker), (std::vector<std::u16string>{u"Left", u"Top", u"Date", u"DateFormat", u"Font",
-                                                                u"TabOrder"}));
+    EXPECT_EQ(StoredProps(Picker),
+              (std::vector<std::u16string>{u"Left", u"Top", u"Date", u"DateFormat", u"Font", u"TabOrder"}));
     EXPECT_EQ(Picker->TabOrder(), 1);
     EXPECT_EQ(components::GetPropValue(Picker, u"DateFormat"), core::Variant(std::u16string(u"dd/MM/yyyy")));
     // A changed size is stored.
@@ -89,8 +89,7 @@ TEST(PickerDefaults, AFreshPickerHasTheDocumentedDefaults)
 
 TEST_F(PickerCtlTest, NaNAndOutOfRangeDatesRaiseTheEncodeErrorAndChangeNothing)
 {
-    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e9,
-                       -1e9}) {
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e9, -1e9}) {
         try {
             Picker->SetDate(bad);
             ADD_FAILURE() << "no error for " << bad;

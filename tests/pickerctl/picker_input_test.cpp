@@ -101,10 +101,8 @@ TEST_F(PickerCtlTest, WheelStepsTheColumnUnderThePointer)
         int Expected;
     };
     const Case cases[] = {
-        {0, -120, headless::None, 21},
-        {0, 120, headless::None, 19},
-        {1, -120, headless::None, 5},
-        {1, -120, headless::Ctrl, 7}, // the scroll-lines setting: 3
+        {0, -120, headless::None, 21},  {0, 120, headless::None, 19},
+        {1, -120, headless::None, 5},   {1, -120, headless::Ctrl, 7}, // the scroll-lines setting: 3
         {2, 120, headless::None, 2021},
     };
     for (const Case& c : cases) {

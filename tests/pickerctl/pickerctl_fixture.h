@@ -62,12 +62,10 @@ protected:
         Picker->SetTop(kPickerTop);
         Picker->SetDate(core::EncodeDate(2022, 4, 20));
         Picker->SetDateFormat(u"dd/MM/yyyy");
-        Picker->OnChange = controls::TNotifyEvent::Bind(this, [this](components::TObject* sender) {
-            ChangeSenders.push_back(sender);
-        });
-        Picker->OnCloseUp = controls::TNotifyEvent::Bind(this, [this](components::TObject* sender) {
-            CloseUpSenders.push_back(sender);
-        });
+        Picker->OnChange = controls::TNotifyEvent::Bind(
+            this, [this](components::TObject* sender) { ChangeSenders.push_back(sender); });
+        Picker->OnCloseUp = controls::TNotifyEvent::Bind(
+            this, [this](components::TObject* sender) { CloseUpSenders.push_back(sender); });
         Form->Show();
         Pump();
         Picker->SetFocus();
@@ -83,8 +81,7 @@ protected:
 
     static void Pump()
     {
-        while (controls::ProcessOneMessage()) {
-        }
+        while (controls::ProcessOneMessage()) {}
     }
 
     // Moves the virtual clock in 10 ms steps, handling what falls due.

@@ -25,27 +25,22 @@ struct TSplitCase {
 
 class SplitDateFormatTest : public ::testing::TestWithParam<TSplitCase> {};
 
-TEST_P(SplitDateFormatTest, MatchesInOrder)
-{
-    EXPECT_EQ(SplitDateFormat(GetParam().Format), GetParam().Tokens);
-}
+TEST_P(SplitDateFormatTest, MatchesInOrder) { EXPECT_EQ(SplitDateFormat(GetParam().Format), GetParam().Tokens); }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, SplitDateFormatTest,
-    ::testing::Values(
-        TSplitCase{u"dd/MM/yyyy", {{P::dpDay, u"dd"}, {P::dpMonth, u"MM"}, {P::dpYear, u"yyyy"}}},
-        TSplitCase{u"MMMM d, yyyy", {{P::dpMonth, u"MMMM"}, {P::dpDay, u"d"}, {P::dpYear, u"yyyy"}}},
-        TSplitCase{u"YYYY-Mm-Dd", {{P::dpYear, u"YYYY"}, {P::dpMonth, u"Mm"}, {P::dpDay, u"Dd"}}},
-        // Alternatives are tried in order; long runs split.
-        TSplitCase{u"yyy", {{P::dpYear, u"yy"}, {P::dpYear, u"y"}}},
-        TSplitCase{u"yyyyy", {{P::dpYear, u"yyyy"}, {P::dpYear, u"y"}}},
-        TSplitCase{u"mmmmmm", {{P::dpMonth, u"mmmm"}, {P::dpMonth, u"mm"}}},
-        TSplitCase{u"ddddddd", {{P::dpDay, u"dddddd"}, {P::dpDay, u"d"}}},
-        TSplitCase{u"d.d", {{P::dpDay, u"d"}, {P::dpDay, u"d"}}},
-        // Without d, m or y letters there is nothing; other text is ignored.
-        TSplitCase{u"hh:nn:ss", {}},
-        TSplitCase{u"", {}},
-        TSplitCase{u"\xD800y\xDC00", {{P::dpYear, u"y"}}}));
+    ::testing::Values(TSplitCase{u"dd/MM/yyyy", {{P::dpDay, u"dd"}, {P::dpMonth, u"MM"}, {P::dpYear, u"yyyy"}}},
+                      TSplitCase{u"MMMM d, yyyy", {{P::dpMonth, u"MMMM"}, {P::dpDay, u"d"}, {P::dpYear, u"yyyy"}}},
+                      TSplitCase{u"YYYY-Mm-Dd", {{P::dpYear, u"YYYY"}, {P::dpMonth, u"Mm"}, {P::dpDay, u"Dd"}}},
+                      // Alternatives are tried in order; long runs split.
+                      TSplitCase{u"yyy", {{P::dpYear, u"yy"}, {P::dpYear, u"y"}}},
+                      TSplitCase{u"yyyyy", {{P::dpYear, u"yyyy"}, {P::dpYear, u"y"}}},
+                      TSplitCase{u"mmmmmm", {{P::dpMonth, u"mmmm"}, {P::dpMonth, u"mm"}}},
+                      TSplitCase{u"ddddddd", {{P::dpDay, u"dddddd"}, {P::dpDay, u"d"}}},
+                      TSplitCase{u"d.d", {{P::dpDay, u"d"}, {P::dpDay, u"d"}}},
+                      // Without d, m or y letters there is nothing; other text is ignored.
+                      TSplitCase{u"hh:nn:ss", {}}, TSplitCase{u"", {}},
+                      TSplitCase{u"\xD800y\xDC00", {{P::dpYear, u"y"}}}));
 
 struct TTextCase {
     const char16_t* Token;
@@ -145,7 +140,7 @@ TEST_P(StepTest, CalcNextValue)
 {
     const TStepCase& s = GetParam();
     TColumns c(s.Year, s.Month, s.Day);
-    const TPickerColumn& col = std::string(s.Column) == "day" ? static_cast<TPickerColumn&>(c.Day)
+    const TPickerColumn& col = std::string(s.Column) == "day"     ? static_cast<TPickerColumn&>(c.Day)
                                : std::string(s.Column) == "month" ? static_cast<TPickerColumn&>(c.Month)
                                                                   : static_cast<TPickerColumn&>(c.Year);
     EXPECT_EQ(col.CalcNextValue(s.From, s.Delta), s.Expected);
@@ -153,32 +148,28 @@ TEST_P(StepTest, CalcNextValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StepTest,
-    ::testing::Values(TStepCase{"day", 2022, 1, 31, 31, 1, {1, 1}},       // wraps in a 31-day month
-                      TStepCase{"day", 2022, 4, 20, 1, -1, {30, -1}},     // and backwards to the month's end
-                      TStepCase{"day", 2024, 2, 10, 29, 1, {1, 1}},       // leap February
-                      TStepCase{"day", 2023, 2, 10, 27, 3, {2, 3}},
-                      TStepCase{"month", 2022, 4, 20, 12, 1, {1, 1}},
-                      TStepCase{"month", 2022, 4, 20, 1, -1, {12, -1}},
-                      TStepCase{"month", 2022, 4, 20, 4, 25, {5, 25}},
-                      TStepCase{"year", 2022, 4, 20, 3000, 1, {3000, 0}}, // the step fails
-                      TStepCase{"year", 2022, 4, 20, 2998, 5, {3000, 2}},
-                      TStepCase{"year", 2022, 4, 20, 1901, -5, {1900, -1}},
-                      TStepCase{"year", 2022, 4, 20, 1900, 1100, {3000, 1100}},
-                      TStepCase{"year", 2022, 4, 20, 2022, 0, {2022, 0}},
-                      // A committed year outside the limits only steps towards them.
-                      TStepCase{"year", 2022, 4, 20, 1850, -1, {1850, 0}},
-                      TStepCase{"year", 2022, 4, 20, 1850, 3, {1853, 3}},
-                      // Huge deltas (a wheel set to scroll pages) cost nothing.
-                      TStepCase{"month", 2022, 4, 20, 4, 2147483647, {11, 2147483647}},
-                      TStepCase{"year", 2022, 4, 20, 2000, -2147483647 - 1, {1900, -100}}));
+    ::testing::Values(
+        TStepCase{"day", 2022, 1, 31, 31, 1, {1, 1}},   // wraps in a 31-day month
+        TStepCase{"day", 2022, 4, 20, 1, -1, {30, -1}}, // and backwards to the month's end
+        TStepCase{"day", 2024, 2, 10, 29, 1, {1, 1}},   // leap February
+        TStepCase{"day", 2023, 2, 10, 27, 3, {2, 3}}, TStepCase{"month", 2022, 4, 20, 12, 1, {1, 1}},
+        TStepCase{"month", 2022, 4, 20, 1, -1, {12, -1}}, TStepCase{"month", 2022, 4, 20, 4, 25, {5, 25}},
+        TStepCase{"year", 2022, 4, 20, 3000, 1, {3000, 0}}, // the step fails
+        TStepCase{"year", 2022, 4, 20, 2998, 5, {3000, 2}}, TStepCase{"year", 2022, 4, 20, 1901, -5, {1900, -1}},
+        TStepCase{"year", 2022, 4, 20, 1900, 1100, {3000, 1100}}, TStepCase{"year", 2022, 4, 20, 2022, 0, {2022, 0}},
+        // A committed year outside the limits only steps towards them.
+        TStepCase{"year", 2022, 4, 20, 1850, -1, {1850, 0}}, TStepCase{"year", 2022, 4, 20, 1850, 3, {1853, 3}},
+        // Huge deltas (a wheel set to scroll pages) cost nothing.
+        TStepCase{"month", 2022, 4, 20, 4, 2147483647, {11, 2147483647}},
+        TStepCase{"year", 2022, 4, 20, 2000, -2147483647 - 1, {1900, -100}}));
 
 // The closed form agrees with stepping one value at a time.
 TEST(PickerColumn, CalcNextValueEqualsRepeatedSteps)
 {
     TColumns c(2024, 2, 10);
-    for (const TPickerColumn* col : {static_cast<const TPickerColumn*>(&c.Day),
-                                     static_cast<const TPickerColumn*>(&c.Month),
-                                     static_cast<const TPickerColumn*>(&c.Year)}) {
+    for (const TPickerColumn* col :
+         {static_cast<const TPickerColumn*>(&c.Day), static_cast<const TPickerColumn*>(&c.Month),
+          static_cast<const TPickerColumn*>(&c.Year)}) {
         const int lo = col->GetMinValue();
         const int hi = col->GetMaxValue();
         for (int from : {lo - 3, lo, lo + 1, (lo + hi) / 2, hi - 1, hi, hi + 2}) {
@@ -223,7 +214,7 @@ TEST_P(ClampTest, SetCurrentValueClampsTheDay)
 {
     const TClampCase& s = GetParam();
     TColumns c(s.Year, s.Month, s.Day);
-    TPickerColumn& col = std::string(s.Column) == "day" ? static_cast<TPickerColumn&>(c.Day)
+    TPickerColumn& col = std::string(s.Column) == "day"     ? static_cast<TPickerColumn&>(c.Day)
                          : std::string(s.Column) == "month" ? static_cast<TPickerColumn&>(c.Month)
                                                             : static_cast<TPickerColumn&>(c.Year);
     col.SetCurrentValue(s.Value);
@@ -256,8 +247,8 @@ TEST(DateColumns, MinimumSizeIsTheMaximumValueGrownByAThirdOfItsHeight)
 {
     TColumns c(2022, 4, 20);
     const TTextMeasure measure = [](std::u16string_view t) { return TSize{static_cast<int>(t.size()) * 8, 16}; };
-    EXPECT_EQ(c.Day.GetMinSize(measure), (TSize{26, 26}));   // "30"
-    EXPECT_EQ(c.Year.GetMinSize(measure), (TSize{42, 26}));  // "3000"
+    EXPECT_EQ(c.Day.GetMinSize(measure), (TSize{26, 26}));  // "30"
+    EXPECT_EQ(c.Year.GetMinSize(measure), (TSize{42, 26})); // "3000"
 }
 
 } // namespace

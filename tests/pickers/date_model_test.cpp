@@ -56,13 +56,13 @@ TEST_P(DateFormatTest, ColumnsShowTheDate)
     EXPECT_EQ(f.Changes, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, DateFormatTest,
-    ::testing::Values(TFormatCase{u"dd/MM/yyyy", {u"20", u"04", u"2022"}, true, true, true},
-                      TFormatCase{u"MMMM d, yyyy", {u"April", u"20", u"2022"}, true, true, true},
-                      TFormatCase{u"ddd dd mmm yy", {u"Wed", u"20", u"Apr", u"22"}, true, true, true},
-                      TFormatCase{u"MM/yyyy", {u"04", u"2022"}, false, true, true},
-                      TFormatCase{u"hh:nn", {}, false, false, false}));
+INSTANTIATE_TEST_SUITE_P(Formats, DateFormatTest,
+                         ::testing::Values(TFormatCase{u"dd/MM/yyyy", {u"20", u"04", u"2022"}, true, true, true},
+                                           TFormatCase{u"MMMM d, yyyy", {u"April", u"20", u"2022"}, true, true, true},
+                                           TFormatCase{
+                                               u"ddd dd mmm yy", {u"Wed", u"20", u"Apr", u"22"}, true, true, true},
+                                           TFormatCase{u"MM/yyyy", {u"04", u"2022"}, false, true, true},
+                                           TFormatCase{u"hh:nn", {}, false, false, false}));
 
 TEST(DatePickerModel, OnChangeOnlyForARealChange)
 {
@@ -80,8 +80,8 @@ TEST(DatePickerModel, OnChangeOnlyForARealChange)
 TEST(DatePickerModel, DatesThatNameNoDayAreRejectedUnchanged)
 {
     TFormPicker f;
-    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                       -700000.0, 3e6}) {
+    for (double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -700000.0, 3e6}) {
         try {
             f.Picker.SetDate(bad);
             ADD_FAILURE() << bad;
@@ -139,15 +139,14 @@ TEST_P(NoDayColumnTest, AcceptClampsTheDay)
     EXPECT_EQ(f.Changes, f.Picker.GetDate() == EncodeDate(c.Year, c.Month, c.Day) ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, NoDayColumnTest,
-    ::testing::Values(TNoDayCase{u"MM/yyyy", 2024, 1, 31, 2, 0, 2024, 2, 29},
-                      TNoDayCase{u"MM/yyyy", 2023, 1, 31, 2, 0, 2023, 2, 28},
-                      TNoDayCase{u"yyyy", 2024, 2, 29, 0, 2023, 2023, 2, 28},
-                      TNoDayCase{u"MMMM", 2022, 8, 31, 9, 0, 2022, 9, 30},
-                      // No year column: the committed leap day survives an
-                      // unchanged accept whatever year the working date had.
-                      TNoDayCase{u"dd/MM", 2024, 2, 29, 0, 0, 2024, 2, 29}));
+INSTANTIATE_TEST_SUITE_P(Formats, NoDayColumnTest,
+                         ::testing::Values(TNoDayCase{u"MM/yyyy", 2024, 1, 31, 2, 0, 2024, 2, 29},
+                                           TNoDayCase{u"MM/yyyy", 2023, 1, 31, 2, 0, 2023, 2, 28},
+                                           TNoDayCase{u"yyyy", 2024, 2, 29, 0, 2023, 2023, 2, 28},
+                                           TNoDayCase{u"MMMM", 2022, 8, 31, 9, 0, 2022, 9, 30},
+                                           // No year column: the committed leap day survives an
+                                           // unchanged accept whatever year the working date had.
+                                           TNoDayCase{u"dd/MM", 2024, 2, 29, 0, 0, 2024, 2, 29}));
 
 TEST(DatePickerModel, UnchangedAcceptKeepsTheTimeOfDay)
 {

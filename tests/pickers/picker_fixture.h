@@ -12,10 +12,7 @@
 
 namespace pickers_test {
 
-inline pickers::TSize FixedPitch(std::u16string_view text)
-{
-    return {static_cast<int>(text.size()) * 8, 16};
-}
+inline pickers::TSize FixedPitch(std::u16string_view text) { return {static_cast<int>(text.size()) * 8, 16}; }
 
 struct TFormPicker {
     pickers::TDatePickerModel Picker;

@@ -145,14 +145,32 @@ TEST_P(CloseTest, AcceptOrCancelAfterPickingTheTwentySecond)
 INSTANTIATE_TEST_SUITE_P(
     Triggers, CloseTest,
     ::testing::Values(
-        TCloseCase{"OkReleased", [](TFormPicker&, TPickerPopupModel& p) { p.MouseDown({30, 240}); p.MouseUp({30, 240}); }, true},
-        TCloseCase{"Enter", [](TFormPicker& f, TPickerPopupModel&) { EXPECT_TRUE(f.Picker.KeyDown(TPickerKey::pkEnter, false)); }, true},
-        TCloseCase{"Space", [](TFormPicker& f, TPickerPopupModel&) { f.Picker.KeyDown(TPickerKey::pkSpace, false); }, true},
+        TCloseCase{"OkReleased",
+                   [](TFormPicker&, TPickerPopupModel& p) {
+                       p.MouseDown({30, 240});
+                       p.MouseUp({30, 240});
+                   },
+                   true},
+        TCloseCase{
+            "Enter",
+            [](TFormPicker& f, TPickerPopupModel&) { EXPECT_TRUE(f.Picker.KeyDown(TPickerKey::pkEnter, false)); },
+            true},
+        TCloseCase{"Space", [](TFormPicker& f, TPickerPopupModel&) { f.Picker.KeyDown(TPickerKey::pkSpace, false); },
+                   true},
         TCloseCase{"AltUp", [](TFormPicker& f, TPickerPopupModel&) { f.Picker.KeyDown(TPickerKey::pkUp, true); }, true},
         TCloseCase{"ClickOnPicker", [](TFormPicker& f, TPickerPopupModel&) { f.Picker.Click(); }, true},
-        TCloseCase{"CancelReleased", [](TFormPicker&, TPickerPopupModel& p) { p.MouseDown({100, 240}); p.MouseUp({100, 240}); }, false},
-        TCloseCase{"Escape", [](TFormPicker& f, TPickerPopupModel&) { EXPECT_TRUE(f.Picker.KeyDown(TPickerKey::pkEscape, false)); }, false},
-        TCloseCase{"Backspace", [](TFormPicker& f, TPickerPopupModel&) { f.Picker.KeyDown(TPickerKey::pkBack, false); }, false},
+        TCloseCase{"CancelReleased",
+                   [](TFormPicker&, TPickerPopupModel& p) {
+                       p.MouseDown({100, 240});
+                       p.MouseUp({100, 240});
+                   },
+                   false},
+        TCloseCase{
+            "Escape",
+            [](TFormPicker& f, TPickerPopupModel&) { EXPECT_TRUE(f.Picker.KeyDown(TPickerKey::pkEscape, false)); },
+            false},
+        TCloseCase{"Backspace", [](TFormPicker& f, TPickerPopupModel&) { f.Picker.KeyDown(TPickerKey::pkBack, false); },
+                   false},
         TCloseCase{"FocusLost", [](TFormPicker& f, TPickerPopupModel&) { f.Picker.FocusLost(); }, false},
         TCloseCase{"ClickElsewhere", [](TFormPicker& f, TPickerPopupModel&) { f.Picker.CancelMode(); }, false}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
@@ -232,8 +250,8 @@ TEST_P(ThirtyFirstToFebruaryTest, DayColumnShowsTheMonthsLastDay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Years, ThirtyFirstToFebruaryTest,
-                         ::testing::Values(TMonthCase{2022, u"28"}, TMonthCase{2024, u"29"},
-                                           TMonthCase{2000, u"29"}, TMonthCase{1900, u"28"}));
+                         ::testing::Values(TMonthCase{2022, u"28"}, TMonthCase{2024, u"29"}, TMonthCase{2000, u"29"},
+                                           TMonthCase{1900, u"28"}));
 
 struct THitCase {
     int Y;
@@ -257,9 +275,9 @@ TEST_P(CellHitTest, RowOfThePaintedCell)
 
 INSTANTIATE_TEST_SUITE_P(Points, CellHitTest,
                          ::testing::Values(THitCase{96, 0}, THitCase{127, 0}, THitCase{128, 1}, THitCase{159, 1},
-                                           THitCase{160, 2}, THitCase{223, 3}, THitCase{95, -1},
-                                           THitCase{64, -1}, THitCase{63, -2}, THitCase{0, -3},
-                                           THitCase{224, std::nullopt}, THitCase{-1, std::nullopt}));
+                                           THitCase{160, 2}, THitCase{223, 3}, THitCase{95, -1}, THitCase{64, -1},
+                                           THitCase{63, -2}, THitCase{0, -3}, THitCase{224, std::nullopt},
+                                           THitCase{-1, std::nullopt}));
 
 TEST(PickerPopup, HoverHighlightsTheCellUnderThePointer)
 {
@@ -447,8 +465,9 @@ TEST(PickerPopupPosition, TheBandIsCentredOnThePickerWithOrWithoutTheButtonRow)
         TPoint Expected;
     };
     const TRect picker{376, 344, 526, 376};
-    for (const Case& c : {Case{{150, 256}, {0, 96, 150, 128}, {376, 248}}, Case{{150, 224}, {0, 96, 150, 128}, {376, 248}},
-                          Case{{150, 96}, {0, 32, 150, 64}, {376, 312}}}) {
+    for (const Case& c :
+         {Case{{150, 256}, {0, 96, 150, 128}, {376, 248}}, Case{{150, 224}, {0, 96, 150, 128}, {376, 248}},
+          Case{{150, 96}, {0, 32, 150, 64}, {376, 312}}}) {
         EXPECT_EQ(TBasePickerModel::CalcDropDownPosition(picker, c.Popup, c.Band, {1920, 1080}), c.Expected);
         // With the button row the older formula gives the same place.
         if (c.Popup.Height == 256) {

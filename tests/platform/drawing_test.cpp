@@ -259,7 +259,7 @@ TEST_F(DrawingTest, FocusRectanglesInvertEveryOtherFramePixelInsideTheClip)
         bool ClipHole;
     };
     const Case cases[] = {
-        {Bounds(3, 4, 20, 12), false}, {Bounds(3, 4, 21, 13), true}, {Bounds(5, 5, 9, 1), false},
+        {Bounds(3, 4, 20, 12), false}, {Bounds(3, 4, 21, 13), true},   {Bounds(5, 5, 9, 1), false},
         {Bounds(5, 5, 1, 9), false},   {Bounds(-3, -2, 50, 40), true},
     };
     for (const Case& c : cases) {
@@ -298,7 +298,7 @@ TEST_F(DrawingTest, MovedPixelsComeFromTheirOffsetSource)
         {3, 0, {Bounds(3, 2, 37, 20)}},
         {-3, -2, {Bounds(0, 0, 30, 20)}},
         {0, 4, {Bounds(0, 4, 10, 10), Bounds(0, 14, 40, 8)}}, // the second reads what the first writes
-        {2, -3, {Bounds(30, 0, 20, 40)}},                    // partly outside
+        {2, -3, {Bounds(30, 0, 20, 40)}},                     // partly outside
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "move " << c.Dx << "," << c.Dy);

@@ -70,8 +70,7 @@ TEST_F(EditTest, SelectionMessagesAndKeys)
         intptr_t start, end;
         std::pair<uint32_t, uint32_t> expected;
     };
-    for (const Case& c : std::vector<Case>{{0, -1, {0, 7}}, {2, 4, {2, 4}}, {5, 1, {1, 5}}, {3, 100, {3, 7}}})
-    {
+    for (const Case& c : std::vector<Case>{{0, -1, {0, 7}}, {2, 4, {2, 4}}, {5, 1, {1, 5}}, {3, 100, {3, 7}}}) {
         SendMessage(Edit, EM_SETSEL, static_cast<WPARAM>(c.start), c.end);
         EXPECT_EQ(Sel(), c.expected) << c.start << "," << c.end;
     }

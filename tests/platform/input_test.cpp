@@ -93,7 +93,8 @@ TEST_F(InputTest, KeysCarryShiftAndCtrlStateAndTranslateToCharacters)
     EXPECT_EQ(seen[1].key, static_cast<WPARAM>('A'));
     EXPECT_TRUE(seen[1].shift);
     EXPECT_FALSE(seen[1].ctrl);
-    const auto ctrlC = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.message == WM_KEYDOWN && s.key == 'C'; });
+    const auto ctrlC =
+        std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.message == WM_KEYDOWN && s.key == 'C'; });
     ASSERT_NE(ctrlC, seen.end());
     EXPECT_TRUE(ctrlC->ctrl);
     EXPECT_FALSE(ctrlC->shift);

@@ -159,9 +159,9 @@ TEST_F(QueueTest, DestroyNotifiesParentFirstAndFinalDestroyChildrenFirst)
     std::vector<std::pair<HWND, UINT>> got;
     for (const auto& r : Log)
         got.emplace_back(r.hwnd, r.message);
-    const std::vector<std::pair<HWND, UINT>> expected = {
-        {top, WM_DESTROY},          {child, WM_DESTROY},    {grandchild, WM_DESTROY},
-        {grandchild, WM_NCDESTROY}, {child, WM_NCDESTROY}, {top, WM_NCDESTROY}};
+    const std::vector<std::pair<HWND, UINT>> expected = {{top, WM_DESTROY},        {child, WM_DESTROY},
+                                                         {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY},
+                                                         {child, WM_NCDESTROY},    {top, WM_NCDESTROY}};
     EXPECT_EQ(got, expected);
     EXPECT_EQ(WindowCount(), 0u);
 }

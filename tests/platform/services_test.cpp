@@ -96,9 +96,9 @@ TEST_F(ServicesTest, LocaleComparisonAndCaseMapping)
         int sign;
     };
     const std::vector<Case> cases = {
-        {u"apple", u"Banana", 0, -1},    // dictionary order, not code units
+        {u"apple", u"Banana", 0, -1}, // dictionary order, not code units
         {u"abc", u"ABC", NORM_IGNORECASE, 0},
-        {u"abc", u"ABC", 0, -1},          // lower case first
+        {u"abc", u"ABC", 0, -1}, // lower case first
         {u"cote", u"c\u00f4te", 0, -1},
         {u"cote", u"c\u00f4te", NORM_IGNORECASE | NORM_IGNORENONSPACE, 0},
         {u"", u"a", 0, -1},

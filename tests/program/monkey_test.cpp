@@ -39,13 +39,13 @@ struct Monkey {
     std::string Step(platform::HWND form)
     {
         static const std::pair<int, unsigned> keys[] = {
-            {platform::VK_DOWN, hl::None},    {platform::VK_UP, hl::None},     {platform::VK_DOWN, hl::None},
-            {platform::VK_TAB, hl::None},     {platform::VK_TAB, hl::Shift},  {platform::VK_RETURN, hl::None},
-            {platform::VK_ESCAPE, hl::None},  {platform::VK_F2, hl::None},    {platform::VK_NEXT, hl::None},
-            {platform::VK_PRIOR, hl::None},   {platform::VK_HOME, hl::Ctrl},  {platform::VK_END, hl::Ctrl},
-            {platform::VK_INSERT, hl::None},  {platform::VK_DELETE, hl::Ctrl}, {platform::VK_LEFT, hl::None},
-            {platform::VK_RIGHT, hl::None},   {platform::VK_BACK, hl::None},  {platform::VK_HOME, hl::None},
-            {platform::VK_END, hl::None},     {platform::VK_SPACE, hl::None},
+            {platform::VK_DOWN, hl::None},   {platform::VK_UP, hl::None},     {platform::VK_DOWN, hl::None},
+            {platform::VK_TAB, hl::None},    {platform::VK_TAB, hl::Shift},   {platform::VK_RETURN, hl::None},
+            {platform::VK_ESCAPE, hl::None}, {platform::VK_F2, hl::None},     {platform::VK_NEXT, hl::None},
+            {platform::VK_PRIOR, hl::None},  {platform::VK_HOME, hl::Ctrl},   {platform::VK_END, hl::Ctrl},
+            {platform::VK_INSERT, hl::None}, {platform::VK_DELETE, hl::Ctrl}, {platform::VK_LEFT, hl::None},
+            {platform::VK_RIGHT, hl::None},  {platform::VK_BACK, hl::None},   {platform::VK_HOME, hl::None},
+            {platform::VK_END, hl::None},    {platform::VK_SPACE, hl::None},
         };
         static const char16_t* const texts[] = {u"7", u"42", u"-3", u"Ana", u"x", u"Zé", u"4a", u"0", u"99999999999"};
         const int kind = Pick(100);
@@ -121,7 +121,8 @@ void ExpectAgreement(const ordered_json& state, const std::string& when)
     for (size_t start = 0; !found && start + shown.size() <= texts.size(); ++start)
         found = std::equal(shown.begin(), shown.end(), texts.begin() + static_cast<std::ptrdiff_t>(start));
     EXPECT_TRUE(found) << when << ": the grid shows rows that are not consecutive records\n"
-                       << grid["cells"].dump() << "\n" << rows.dump();
+                       << grid["cells"].dump() << "\n"
+                       << rows.dump();
 }
 
 TEST(Monkey, RandomInputKeepsDatasetGridAndChangeLogInAgreement)

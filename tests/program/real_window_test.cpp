@@ -51,9 +51,10 @@ long EditInRealWindow(const char* program, const std::string& steps, const std::
                       nlohmann::ordered_json& state)
 {
     platform::Bitmap expected;
-    RunScript(steps + "state after\nshot after\n",
-              [&](const std::string&, const nlohmann::ordered_json& s) { state = IndexByName(s); },
-              [&](const std::string&, platform::HWND form) { expected = platform::headless::Screenshot(form); });
+    RunScript(
+        steps + "state after\nshot after\n",
+        [&](const std::string&, const nlohmann::ordered_json& s) { state = IndexByName(s); },
+        [&](const std::string&, platform::HWND form) { expected = platform::headless::Screenshot(form); });
     EXPECT_FALSE(expected.Empty());
     if (expected.Empty())
         return -1;
@@ -105,8 +106,8 @@ TEST(RealWindow, TheProgramOpensTakesATypicalEditAndCloses)
     if (!program)
         GTEST_SKIP() << "run by real_window.test.sh under Xvfb";
     nlohmann::ordered_json state;
-    const long diff = EditInRealWindow(program, "key down\ntype 1\nkey tab\ntype Ana\nkey down\n",
-                                       "Down 1 Tab A n a Down", state);
+    const long diff =
+        EditInRealWindow(program, "key down\ntype 1\nkey tab\ntype Ana\nkey down\n", "Down 1 Tab A n a Down", state);
     EXPECT_EQ(state["ClientDataSet1"]["rows"], nlohmann::ordered_json::parse(R"([[1, "Ana"]])"));
     EXPECT_GE(diff, 0);
     EXPECT_LE(diff, 787 * 476 / 200);

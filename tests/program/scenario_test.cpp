@@ -67,8 +67,8 @@ TEST_P(Scenario, RunsAsExpected)
         },
         [&](const std::string& shotName, platform::HWND form) {
             ++checked;
-            EXPECT_TRUE(test_support::MatchesReferenceIn(dir.string(), platform::headless::ScreenAreaOf(form),
-                                                         shotName, 24, 40));
+            EXPECT_TRUE(test_support::MatchesReferenceIn(dir.string(), platform::headless::ScreenAreaOf(form), shotName,
+                                                         24, 40));
         });
     EXPECT_FALSE(run.Failed) << run.FailReason;
     EXPECT_EQ(run.ExitCode, 0);

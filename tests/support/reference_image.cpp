@@ -37,8 +37,8 @@ bool UpdateRequested()
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const platform::Bitmap expected = platform::Bitmap::FromPng(bytes);
     if (expected.Width() != actual.Width() || expected.Height() != actual.Height())
-        return Mismatch(actual, name) << name << ": size " << actual.Width() << "x" << actual.Height()
-                                      << ", reference " << expected.Width() << "x" << expected.Height();
+        return Mismatch(actual, name) << name << ": size " << actual.Width() << "x" << actual.Height() << ", reference "
+                                      << expected.Width() << "x" << expected.Height();
     const size_t different = actual.CountDifferences(expected, tolerance);
     if (different > maxDifferent)
         return Mismatch(actual, name) << name << ": " << different << " pixels differ by more than " << tolerance

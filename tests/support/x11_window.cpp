@@ -38,7 +38,8 @@ platform::Bitmap GrabX11Window(unsigned long window, int width, int height)
     if (!d)
         return {};
     platform::Bitmap out;
-    if (XImage* img = get(d, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), ~0UL, ZPixmap)) {
+    if (XImage* img =
+            get(d, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), ~0UL, ZPixmap)) {
         out = platform::Bitmap(width, height);
         platform::DeviceContext dc(out);
         for (int y = 0; y < height; ++y)

@@ -12,10 +12,7 @@ namespace runner {
 using namespace platform;
 namespace hl = platform::headless;
 
-void Runner::Pump()
-{
-    app::Application->ProcessMessages();
-}
+void Runner::Pump() { app::Application->ProcessMessages(); }
 
 HWND WindowAt(HWND form, long long x, long long y, TPoint& client)
 {
@@ -99,8 +96,8 @@ void Runner::Execute(const Step& s)
         const TPoint from = client;
         TPoint to;
         Target(n[2], n[3], to);
-        to = platform::ScreenToClient(h, platform::ClientToScreen(program::Form1->Handle(),
-                                                                  {static_cast<int>(n[2]), static_cast<int>(n[3])}));
+        to = platform::ScreenToClient(
+            h, platform::ClientToScreen(program::Form1->Handle(), {static_cast<int>(n[2]), static_cast<int>(n[3])}));
         for (int step = 1; step <= 4; ++step) {
             hl::MouseMove(h, {from.X + (to.X - from.X) * step / 4, from.Y + (to.Y - from.Y) * step / 4});
             Pump();

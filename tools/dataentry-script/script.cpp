@@ -36,9 +36,9 @@ struct Shape {
 const std::map<std::string, Shape>& Shapes()
 {
     static const std::map<std::string, Shape> shapes = {
-        {"key", {0, true}},     {"type", {0, true}},   {"click", {2, false}}, {"dblclick", {2, false}},
-        {"drag", {4, false}},   {"wheel", {3, false}}, {"wait", {1, false}},  {"answer", {0, true}},
-        {"dpi", {1, false}},    {"shot", {0, true}},   {"state", {0, true}},  {"close", {0, false}},
+        {"key", {0, true}},   {"type", {0, true}},   {"click", {2, false}}, {"dblclick", {2, false}},
+        {"drag", {4, false}}, {"wheel", {3, false}}, {"wait", {1, false}},  {"answer", {0, true}},
+        {"dpi", {1, false}},  {"shot", {0, true}},   {"state", {0, true}},  {"close", {0, false}},
     };
     return shapes;
 }
@@ -87,8 +87,8 @@ std::vector<Step> ParseScript(const std::string& text, std::optional<ScriptError
                 s.Numbers.push_back(v);
             }
             if (s.Numbers.size() != shape->second.Numbers) {
-                error = ScriptError{number, "'" + s.Verb + "' takes " + std::to_string(shape->second.Numbers) +
-                                                " numbers"};
+                error =
+                    ScriptError{number, "'" + s.Verb + "' takes " + std::to_string(shape->second.Numbers) + " numbers"};
                 return {};
             }
         }
@@ -151,8 +151,8 @@ std::optional<KeyStroke> ParseKey(const std::string& name)
 
 std::optional<int> ParseButton(const std::string& name)
 {
-    static const std::map<std::string, int> buttons = {{"ok", IDOK},         {"cancel", IDCANCEL}, {"yes", IDYES},
-                                                       {"no", IDNO},         {"abort", IDABORT},   {"retry", IDRETRY},
+    static const std::map<std::string, int> buttons = {{"ok", IDOK},        {"cancel", IDCANCEL}, {"yes", IDYES},
+                                                       {"no", IDNO},        {"abort", IDABORT},   {"retry", IDRETRY},
                                                        {"ignore", IDIGNORE}};
     auto it = buttons.find(Lower(name));
     if (it == buttons.end())

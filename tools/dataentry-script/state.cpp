@@ -66,10 +66,7 @@ std::string ButtonName(int id)
 
 } // namespace
 
-void RegisterStateKeys(const ClassInfo& cls, StateKeys keys)
-{
-    Registry().emplace_back(&cls, std::move(keys));
-}
+void RegisterStateKeys(const ClassInfo& cls, StateKeys keys) { Registry().emplace_back(&cls, std::move(keys)); }
 
 ordered_json ProgramState(const std::vector<BoxAnswer>& answered)
 {

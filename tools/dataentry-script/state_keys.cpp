@@ -105,7 +105,8 @@ ordered_json EngineRows(data::TCustomClientDataSet* ds)
     const auto collation = engine::Collation::Get(props.iLCID, engine::kDefaultCodePage);
     std::vector<uint8_t> rec(props.iRecBufSize);
     cursor->MoveToBOF();
-    while (cursor->MoveRelative(1) == engine::DBERR_NONE && cursor->GetCurrentRecord(rec.data()) == engine::DBERR_NONE) {
+    while (cursor->MoveRelative(1) == engine::DBERR_NONE &&
+           cursor->GetCurrentRecord(rec.data()) == engine::DBERR_NONE) {
         ordered_json row = ordered_json::array();
         for (uint32_t f = 0; f < static_cast<uint32_t>(props.iFields); ++f)
             if (descs[f].iFieldIDParent == 0)
@@ -119,7 +120,8 @@ void ClientDataSetKeys(components::TObject* object, ordered_json& out)
 {
     auto* ds = static_cast<data::TCustomClientDataSet*>(object);
     out["active"] = ds->Active();
-    out["state"] = core::ToUtf8(components::EnumNames<data::TDataSetState>::Info().Names[static_cast<size_t>(ds->State())]);
+    out["state"] =
+        core::ToUtf8(components::EnumNames<data::TDataSetState>::Info().Names[static_cast<size_t>(ds->State())]);
     out["rec_no"] = ds->Active() ? ds->RecNo() : -1;
     out["record_count"] = ds->Active() ? ds->RecordCount() : 0;
     int32_t changes = 0;
@@ -137,7 +139,8 @@ void DataSourceKeys(components::TObject* object, ordered_json& out)
 {
     auto* src = static_cast<data::TDataSource*>(object);
     out["dataset"] = NameOf(src->DataSet());
-    out["state"] = core::ToUtf8(components::EnumNames<data::TDataSetState>::Info().Names[static_cast<size_t>(src->State())]);
+    out["state"] =
+        core::ToUtf8(components::EnumNames<data::TDataSetState>::Info().Names[static_cast<size_t>(src->State())]);
 }
 
 void FieldKeys(components::TObject* object, ordered_json& out)

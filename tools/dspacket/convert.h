@@ -18,7 +18,7 @@ engine::EngineResult BinaryForm(std::vector<std::uint8_t>& packet);
 engine::EngineResult ConvertPacket(const std::vector<std::uint8_t>& in, std::int32_t mode,
                                    std::vector<std::uint8_t>& out);
 
-}  // namespace dspacket
+} // namespace dspacket
 
 namespace dspacket {
 
@@ -27,4 +27,4 @@ namespace dspacket {
 // returns the exit code, with an error message on standard error.
 int RunConvert(const std::vector<std::uint8_t>& in, const std::string& form, const std::string& outFile);
 
-}  // namespace dspacket
+} // namespace dspacket

@@ -19,4 +19,4 @@ engine::EngineResult ShowPacket(const std::vector<std::uint8_t>& packet, Json& o
 // Builds a packet from that JSON form.
 engine::EngineResult MakePacket(const Json& in, std::vector<std::uint8_t>& out, std::string& where);
 
-}  // namespace dspacket
+} // namespace dspacket

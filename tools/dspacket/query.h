@@ -11,10 +11,10 @@
 namespace dspacket {
 
 struct ShowQuery {
-  std::string index;   // ";"-separated field names; empty: the default order
-  std::string filter;  // filter text; empty: none
-  std::string status;  // all, inserted, modified, deleted; empty: no change-log view
-  bool Any() const { return !index.empty() || !filter.empty() || !status.empty(); }
+    std::string index;  // ";"-separated field names; empty: the default order
+    std::string filter; // filter text; empty: none
+    std::string status; // all, inserted, modified, deleted; empty: no change-log view
+    bool Any() const { return !index.empty() || !filter.empty() || !status.empty(); }
 };
 
 // Replaces out["visible"] by the rows (indexes into out["rows"]) that a
@@ -22,4 +22,4 @@ struct ShowQuery {
 // False with the dataset's or the parser's message in `error`.
 bool ApplyQuery(const std::vector<std::uint8_t>& packet, const ShowQuery& query, Json& out, std::string& error);
 
-}  // namespace dspacket
+} // namespace dspacket

@@ -60,7 +60,8 @@ inline json PropsToJson(const std::vector<TRawProp>& props)
 {
     json a = json::array();
     for (const auto& p : props)
-        a.push_back(json::array({U8(p.Path), std::string(components::ValueTypeName(p.Value.Type)), ValueToJson(p.Value)}));
+        a.push_back(
+            json::array({U8(p.Path), std::string(components::ValueTypeName(p.Value.Type)), ValueToJson(p.Value)}));
     return a;
 }
 
@@ -231,7 +232,10 @@ inline TRawValue ValueFromJson(TValueType t, const json& j, const std::string& w
     case TValueType::vaInt32:
     case TValueType::vaInt64: {
         v.Int = Integer(j, where);
-        const int bits = t == TValueType::vaInt8 ? 8 : t == TValueType::vaInt16 ? 16 : t == TValueType::vaInt32 ? 32 : 64;
+        const int bits = t == TValueType::vaInt8    ? 8
+                         : t == TValueType::vaInt16 ? 16
+                         : t == TValueType::vaInt32 ? 32
+                                                    : 64;
         if (bits < 64 && (v.Int < -(int64_t{1} << (bits - 1)) || v.Int >= (int64_t{1} << (bits - 1))))
             Fail(where, std::to_string(v.Int) + " does not fit " + std::string(components::ValueTypeName(t)));
         break;
@@ -314,7 +318,7 @@ inline TRawValue ValueFromJson(TValueType t, const json& j, const std::string& w
                 item.Index.Int = Integer(j[i]["index"], w);
                 item.Index.Type = item.Index.Int >= INT8_MIN && item.Index.Int <= INT8_MAX     ? TValueType::vaInt8
                                   : item.Index.Int >= INT16_MIN && item.Index.Int <= INT16_MAX ? TValueType::vaInt16
-                                                                                             : TValueType::vaInt32;
+                                                                                               : TValueType::vaInt32;
                 if (item.Index.Int < INT32_MIN || item.Index.Int > INT32_MAX)
                     Fail(w, "index out of range");
                 item.Props = PropsFromJson(j[i]["props"], w, depth + 1);
@@ -366,7 +370,8 @@ inline TRawComponent RecordFromJson(const json& j, const std::string& where, int
         if (!j["children"].is_array())
             Fail(where, "list of records expected");
         for (size_t i = 0; i < j["children"].size(); ++i)
-            c.Children.push_back(RecordFromJson(j["children"][i], name + ".children[" + std::to_string(i) + "]", depth + 1));
+            c.Children.push_back(
+                RecordFromJson(j["children"][i], name + ".children[" + std::to_string(i) + "]", depth + 1));
     }
     return c;
 }
@@ -400,10 +405,7 @@ inline void Pretty(std::string& out, const json& record, int indent)
 } // namespace detail
 
 // The tree as JSON: a list holding the root record.
-inline json TreeToJson(const TRawComponent& root)
-{
-    return json::array({detail::RecordToJson(root)});
-}
+inline json TreeToJson(const TRawComponent& root) { return json::array({detail::RecordToJson(root)}); }
 
 // Raises JsonFormError naming the place of the first fault.
 inline TRawComponent TreeFromJson(const json& j)
