@@ -53,6 +53,9 @@ void AppendBase64(std::string& out, const std::uint8_t* p, std::size_t n);
 bool ParseBase64(std::string_view s, std::vector<std::uint8_t>& out);
 bool ParseInt(std::string_view s, bool isSigned, std::uint32_t size, std::uint64_t* bits);
 bool ParseBool(std::string_view s, bool* v);
+// SQL time stamp values (16 bytes; with a zone offset 20) and their texts.
+void AppendSqlStamp(std::string& out, const std::uint8_t* p, bool offset);
+bool ParseSqlStamp(std::string_view s, bool offset, std::vector<std::uint8_t>& out);
 // Day number (1 = 0001-01-01) of a civil date and back.
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d);
 void CivilFromDays(std::int64_t day, std::int64_t* y, unsigned* m, unsigned* d);
