@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include <fmt/format.h>
 
@@ -18,19 +17,6 @@ namespace data {
 using components::TComponent;
 
 namespace {
-
-[[noreturn]] void DecimalRangeError(const std::u16string& value, const std::u16string& name, const std::string& min,
-                                    const std::string& max)
-{
-    DatabaseErrorFmt(nullptr, "{} is not a valid value for field '{}'. The allowed range is {} to {}",
-                     core::ToUtf8(value), core::ToUtf8(name), min, max);
-}
-
-[[noreturn]] void DecimalTextError(const std::u16string& text, const std::u16string& name)
-{
-    DatabaseErrorFmt(nullptr, "'{}' is not a valid floating point value for field '{}'", core::ToUtf8(text),
-                     core::ToUtf8(name));
-}
 
 // Decimal text without trailing zeros after the point (and without a bare point).
 std::string TrimDecimals(std::string s)
@@ -119,22 +105,6 @@ double TBCDField::GetAsFloat() const
     return std::strtod(text.c_str(), nullptr);
 }
 
-int64_t TBCDField::GetAsLargeInt() const
-{
-    const double v = std::nearbyint(GetAsFloat());
-    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0))
-        InvalidValueError();
-    return static_cast<int64_t>(v);
-}
-
-int32_t TBCDField::GetAsInteger() const
-{
-    const double v = std::nearbyint(GetAsFloat());
-    if (!(v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()))
-        RangeErrorFmt(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-    return static_cast<int32_t>(v);
-}
-
 std::u16string TBCDField::GetAsString() const
 {
     std::string text;
@@ -158,7 +128,7 @@ void TBCDField::GetText(std::u16string& text, bool displayText) const
         text.clear();
         return;
     }
-    const std::u16string& fmt = displayText || FEditFormat.empty() ? FDisplayFormat : FEditFormat;
+    const std::u16string& fmt = TextFormat(displayText);
     const double v = std::strtod(decimal.c_str(), nullptr);
     if (!fmt.empty())
         text = FormatFloat(fmt, v);
@@ -173,8 +143,8 @@ void TBCDField::SetDecimalText(const std::string& text, const std::u16string& sh
     if (FMinValue != 0 || FMaxValue != 0) {
         const double v = std::strtod(text.c_str(), nullptr);
         if (v < FMinValue || v > FMaxValue)
-            DecimalRangeError(shown, DisplayName(), fmt::format("{:.15g}", FMinValue),
-                              fmt::format("{:.15g}", FMaxValue));
+            RangeErrorText(shown, core::FromUtf8(fmt::format("{:.15g}", FMinValue)),
+                           core::FromUtf8(fmt::format("{:.15g}", FMaxValue)));
     }
     uint8_t* buf = IOBuffer(34);
     const int precision = EffectivePrecision();
@@ -187,10 +157,10 @@ void TBCDField::SetDecimalText(const std::string& text, const std::u16string& sh
             max.push_back('.');
             max.append(static_cast<size_t>(scale), '9');
         }
-        DecimalRangeError(shown, DisplayName(), "-" + max, max);
+        RangeErrorText(shown, core::FromUtf8("-" + max), core::FromUtf8(max));
     }
     if (r != engine::DBERR_NONE)
-        DecimalTextError(shown, DisplayName());
+        FloatTextError(shown, DisplayName());
     SetData(buf);
 }
 
@@ -225,7 +195,7 @@ void TBCDField::SetAsString(const std::u16string& value)
     if (!plain) {
         double v = 0;
         if (!ParseFloat(value, v))
-            DecimalTextError(value, DisplayName());
+            FloatTextError(value, DisplayName());
         text = fmt::format("{:.{}f}", v, std::min(FSize, EffectivePrecision()) + 10);
     }
     SetDecimalText(text, value);
@@ -247,17 +217,7 @@ void TBCDField::SetVarValue(const core::Variant& value)
         SetAsString(*s);
         return;
     }
-    if (const auto* d = std::get_if<double>(&value)) {
-        SetAsFloat(*d);
-        return;
-    }
-    int64_t v = 0;
-    try {
-        v = core::VarToInt64(value);
-    } catch (const core::Exception&) {
-        InvalidValueError();
-    }
-    SetAsLargeInt(v);
+    SetNumberVariant(value);
 }
 
 TFMTBCDField::TFMTBCDField(TComponent* owner) : TBCDField(owner, TFieldType::ftFMTBcd, 8) {}

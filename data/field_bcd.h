@@ -28,8 +28,8 @@ public:
     void CheckTypeSize(int value) override;
     double GetAsCurrency() const override { return GetAsFloat(); }
     double GetAsFloat() const override;
-    int32_t GetAsInteger() const override;
-    int64_t GetAsLargeInt() const override;
+    int32_t GetAsInteger() const override { return RoundToInteger(GetAsFloat()); }
+    int64_t GetAsLargeInt() const override { return RoundToLargeInt(GetAsFloat()); }
     std::u16string GetAsString() const override;
     core::Variant GetAsVariant() const override;
     int GetDataSize() const override { return 34; }

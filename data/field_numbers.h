@@ -2,110 +2,79 @@
 // The number fields beyond the 32-bit integers and doubles: 64-bit and
 // unsigned 32-bit integers, single and extended (80-bit) floating point, and
 // money.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "data/field_float.h"
+#include "data/field_integer.h"
 #include "data/field_types.h"
 
 namespace data {
 
 // A 64-bit signed integer.
-class TLargeintField : public TNumericField {
-    DECLARE_CLASS(TLargeintField, TNumericField)
+class TLargeintField : public TIntegerFieldBase<int64_t> {
+    DECLARE_CLASS(TLargeintField, TIntegerFieldBase<int64_t>)
 public:
     explicit TLargeintField(components::TComponent* owner);
 
-    int64_t MinValue() const { return FMinValue; }
-    void SetMinValue(int64_t value) { FMinValue = value; }
-    int64_t MaxValue() const { return FMaxValue; }
-    void SetMaxValue(int64_t value) { FMaxValue = value; }
-
-    double GetAsFloat() const override;
-    int32_t GetAsInteger() const override;
-    int64_t GetAsLargeInt() const override;
-    uint32_t GetAsLongWord() const override;
-    std::u16string GetAsString() const override;
-    core::Variant GetAsVariant() const override;
     int GetDataSize() const override { return 8; }
     int GetDefaultWidth() const override { return 15; }
-    void GetText(std::u16string& text, bool displayText) const override;
-    void SetAsFloat(double value) override;
-    void SetAsInteger(int32_t value) override { SetAsLargeInt(value); }
-    void SetAsLargeInt(int64_t value) override;
-    void SetAsLongWord(uint32_t value) override { SetAsLargeInt(value); }
-    void SetAsString(const std::u16string& value) override;
-    void SetVarValue(const core::Variant& value) override;
 
     // Integer text as the integer fields accept it, in 64 bits.
-    static bool ParseLargeInt(std::u16string_view text, int64_t& value);
-
-private:
-    bool GetValue(int64_t& value) const;
-
-    int64_t FMinValue = 0;
-    int64_t FMaxValue = 0;
+    static bool ParseLargeInt(std::u16string_view text, int64_t& value)
+    {
+        return ParseIntegerText<int64_t>(text, value);
+    }
 };
 
 // A 32-bit unsigned integer.
-class TLongWordField : public TNumericField {
-    DECLARE_CLASS(TLongWordField, TNumericField)
+class TLongWordField : public TIntegerFieldBase<uint32_t> {
+    DECLARE_CLASS(TLongWordField, TIntegerFieldBase<uint32_t>)
 public:
     explicit TLongWordField(components::TComponent* owner);
 
-    uint32_t MinValue() const { return FMinValue; }
-    void SetMinValue(uint32_t value) { FMinValue = value; }
-    uint32_t MaxValue() const { return FMaxValue; }
-    void SetMaxValue(uint32_t value) { FMaxValue = value; }
-
-    double GetAsFloat() const override { return GetAsLongWord(); }
-    int32_t GetAsInteger() const override;
-    int64_t GetAsLargeInt() const override { return GetAsLongWord(); }
-    uint32_t GetAsLongWord() const override;
-    std::u16string GetAsString() const override;
-    core::Variant GetAsVariant() const override;
     int GetDataSize() const override { return 4; }
-    void GetText(std::u16string& text, bool displayText) const override;
-    void SetAsFloat(double value) override;
-    void SetAsInteger(int32_t value) override { SetAsLargeInt(value); }
-    void SetAsLargeInt(int64_t value) override;
-    void SetAsLongWord(uint32_t value) override { SetAsLargeInt(value); }
-    void SetAsString(const std::u16string& value) override;
-    void SetVarValue(const core::Variant& value) override;
-
-private:
-    bool GetValue(uint32_t& value) const;
-
-    uint32_t FMinValue = 0;
-    uint32_t FMaxValue = 0;
 };
 
-// A 4-byte float: values beyond its range are refused, not stored as infinity.
-class TSingleField : public TFloatField {
-    DECLARE_CLASS(TSingleField, TFloatField)
+// A float field storing V (see FloatStorage): values beyond the stored
+// type's range are refused, not stored as infinity.
+template <class V>
+class TFloatFieldOf : public TFloatField {
+    using Storage = FloatStorage<V>;
+
 public:
-    explicit TSingleField(components::TComponent* owner);
-    int GetDataSize() const override { return 4; }
-    void SetAsFloat(double value) override;
+    int GetDataSize() const override { return Storage::kSize; }
+    void SetAsFloat(double value) override
+    {
+        if (std::isfinite(value) && std::fabs(value) > Storage::kLargest)
+            RangeErrorFmt(value, -Storage::kLargest, Storage::kLargest);
+        TFloatField::SetAsFloat(value);
+    }
 
 protected:
-    bool ReadValue(double& value) const override;
-    void WriteValue(double value) override;
+    TFloatFieldOf(components::TComponent* owner, TFieldType type, int precision) : TFloatField(owner, type, precision)
+    {}
+    bool ReadValue(double& value) const override { return ReadStored<V>(value); }
+    void WriteValue(double value) override { WriteStored<V>(value); }
+};
+
+// A 4-byte float.
+class TSingleField : public TFloatFieldOf<float> {
+    DECLARE_CLASS(TSingleField, TFloatFieldOf<float>)
+public:
+    explicit TSingleField(components::TComponent* owner);
 };
 
 // An 80-bit extended float, kept as a double in memory.
-class TExtendedField : public TFloatField {
-    DECLARE_CLASS(TExtendedField, TFloatField)
+class TExtendedField : public TFloatFieldOf<Extended80> {
+    DECLARE_CLASS(TExtendedField, TFloatFieldOf<Extended80>)
 public:
     explicit TExtendedField(components::TComponent* owner);
-    int GetDataSize() const override { return 10; }
 
     // The 10-byte stored form (little-endian sign, exponent and 64-bit mantissa).
-    static void ToExtended80(double value, uint8_t out[10]);
-    static double FromExtended80(const uint8_t in[10]);
-
-protected:
-    bool ReadValue(double& value) const override;
-    void WriteValue(double value) override;
+    static void ToExtended80(double value, uint8_t out[10]) { Extended80::FromDouble(value, out); }
+    static double FromExtended80(const uint8_t in[10]) { return Extended80::ToDouble(in); }
 };
 
 // Money: a double shown with the currency symbol and two decimals.

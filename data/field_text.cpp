@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "data/db_error.h"
-#include "data/number_format.h"
 
 namespace data {
 
@@ -12,7 +11,7 @@ using components::TComponent;
 
 // ------------------------------------------------------------ TWideStringField
 
-TWideStringField::TWideStringField(TComponent* owner) : TField(owner)
+TWideStringField::TWideStringField(TComponent* owner) : TTextFieldBase(owner)
 {
     SetDataTypeInit(TFieldType::ftWideString);
     FSize = 20;
@@ -51,57 +50,6 @@ void TWideStringField::SetAsString(const std::u16string& value)
     std::memcpy(buf + 2, value.data(), n * 2);
     SetData(buf);
 }
-
-core::Variant TWideStringField::GetAsVariant() const
-{
-    if (IsNull())
-        return core::Null();
-    return GetAsString();
-}
-
-void TWideStringField::SetVarValue(const core::Variant& value)
-{
-    try {
-        SetAsString(core::VarToStr(value));
-    } catch (const EDatabaseError&) {
-        throw;
-    } catch (const core::Exception&) {
-        InvalidValueError();
-    }
-}
-
-bool TWideStringField::GetAsBoolean() const
-{
-    const std::u16string s = GetAsString();
-    return !s.empty() && (s[0] == u'T' || s[0] == u't' || s[0] == u'Y' || s[0] == u'y');
-}
-
-int32_t TWideStringField::GetAsInteger() const
-{
-    const std::u16string s = GetAsString();
-    int32_t v = 0;
-    if (!s.empty() && !TIntegerField::ParseInteger(s, v))
-        DatabaseErrorFmt(nullptr, "'{}' is not a valid integer value for field '{}'", core::ToUtf8(s),
-                         core::ToUtf8(DisplayName()));
-    return v;
-}
-
-int64_t TWideStringField::GetAsLargeInt() const { return GetAsInteger(); }
-
-double TWideStringField::GetAsFloat() const
-{
-    const std::u16string s = GetAsString();
-    double v = 0;
-    if (!s.empty() && !ParseFloat(s, v))
-        DatabaseErrorFmt(nullptr, "'{}' is not a valid floating point value for field '{}'", core::ToUtf8(s),
-                         core::ToUtf8(DisplayName()));
-    return v;
-}
-
-void TWideStringField::SetAsBoolean(bool value) { SetAsString(value ? u"True" : u"False"); }
-void TWideStringField::SetAsFloat(double value) { SetAsString(FormatGeneral(value, 15)); }
-void TWideStringField::SetAsInteger(int32_t value) { SetAsString(core::IntToStr(value)); }
-void TWideStringField::SetAsLargeInt(int64_t value) { SetAsString(core::IntToStr(value)); }
 
 // ------------------------------------------------------------------ TGuidField
 

@@ -8,33 +8,16 @@
 
 namespace data {
 
-class TWideStringField : public TField {
-    DECLARE_CLASS(TWideStringField, TField)
+class TWideStringField : public TTextFieldBase {
+    DECLARE_CLASS(TWideStringField, TTextFieldBase)
 public:
     explicit TWideStringField(components::TComponent* owner);
 
-    bool FixedChar() const { return FFixedChar; }
-    void SetFixedChar(bool value) { FFixedChar = value; }
-
     void CheckTypeSize(int value) override;
-    bool GetAsBoolean() const override;
-    double GetAsFloat() const override;
-    int32_t GetAsInteger() const override;
-    int64_t GetAsLargeInt() const override;
     std::u16string GetAsString() const override;
-    core::Variant GetAsVariant() const override;
     int GetDataSize() const override { return (FSize + 1) * 2; }
-    int GetDefaultWidth() const override { return FSize; }
-    void SetAsBoolean(bool value) override;
-    void SetAsFloat(double value) override;
-    void SetAsInteger(int32_t value) override;
-    void SetAsLargeInt(int64_t value) override;
     // Longer text is cut at Size characters, as for 8-bit string fields.
     void SetAsString(const std::u16string& value) override;
-    void SetVarValue(const core::Variant& value) override;
-
-private:
-    bool FFixedChar = false;
 };
 
 class TGuidField : public TStringField {

@@ -1,7 +1,7 @@
 #include "data/field_types.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -27,26 +27,58 @@ namespace data {
 
 using components::TComponent;
 
-namespace {
+// -------------------------------------------------------------- TTextFieldBase
 
-[[noreturn]] void RangeError(double value, const std::u16string& name, double min, double max)
+bool TTextFieldBase::GetAsBoolean() const
 {
-    DatabaseErrorFmt(nullptr, "{:.15g} is not a valid value for field '{}'. The allowed range is {:.15g} to {:.15g}",
-                     value, core::ToUtf8(name), min, max);
+    const std::u16string s = GetAsString();
+    return !s.empty() && (s[0] == u'T' || s[0] == u't' || s[0] == u'Y' || s[0] == u'y');
 }
 
-[[noreturn]] void InvalidValue(const std::u16string& name)
+int32_t TTextFieldBase::GetAsInteger() const
 {
-    DatabaseErrorFmt(nullptr, "Invalid value for field '{}'", core::ToUtf8(name));
+    const std::u16string s = GetAsString();
+    int32_t v = 0;
+    if (!s.empty() && !TIntegerField::ParseInteger(s, v))
+        IntegerTextError(s, DisplayName());
+    return v;
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+double TTextFieldBase::GetAsFloat() const
+{
+    const std::u16string s = GetAsString();
+    double v = 0;
+    if (!s.empty() && !ParseFloat(s, v))
+        FloatTextError(s, DisplayName());
+    return v;
+}
 
-} // namespace
+core::Variant TTextFieldBase::GetAsVariant() const
+{
+    if (IsNull())
+        return core::Null();
+    return GetAsString();
+}
+
+void TTextFieldBase::SetVarValue(const core::Variant& value)
+{
+    try {
+        SetAsString(core::VarToStr(value));
+    } catch (const EDatabaseError&) {
+        throw;
+    } catch (const core::Exception&) {
+        InvalidValueError();
+    }
+}
+
+void TTextFieldBase::SetAsBoolean(bool value) { SetAsString(value ? u"True" : u"False"); }
+void TTextFieldBase::SetAsFloat(double value) { SetAsString(FormatGeneral(value, 15)); }
+void TTextFieldBase::SetAsInteger(int32_t value) { SetAsString(core::IntToStr(value)); }
+void TTextFieldBase::SetAsLargeInt(int64_t value) { SetAsString(core::IntToStr(value)); }
 
 // ---------------------------------------------------------------- TStringField
 
-TStringField::TStringField(TComponent* owner) : TField(owner)
+TStringField::TStringField(TComponent* owner) : TTextFieldBase(owner)
 {
     SetDataTypeInit(TFieldType::ftString);
     if (FSize == 0)
@@ -124,63 +156,21 @@ void TStringField::SetAsString(const std::u16string& value)
     SetData(buf);
 }
 
-core::Variant TStringField::GetAsVariant() const
-{
-    if (IsNull())
-        return core::Null();
-    return GetAsString();
-}
-
-void TStringField::SetVarValue(const core::Variant& value)
-{
-    try {
-        SetAsString(core::VarToStr(value));
-    } catch (const EDatabaseError&) {
-        throw;
-    } catch (const core::Exception&) {
-        InvalidValue(DisplayName());
-    }
-}
-
 void TStringField::GetText(std::u16string& text, bool) const { text = GetAsString(); }
 
-bool TStringField::GetAsBoolean() const
-{
-    const std::u16string s = GetAsString();
-    if (s.empty())
-        return false;
-    const char16_t c = s[0];
-    return c == u'T' || c == u't' || c == u'Y' || c == u'y';
-}
-
-int32_t TStringField::GetAsInteger() const
-{
-    const std::u16string s = GetAsString();
-    int32_t v = 0;
-    if (!s.empty() && !TIntegerField::ParseInteger(s, v))
-        DatabaseErrorFmt(nullptr, "'{}' is not a valid integer value for field '{}'", core::ToUtf8(s),
-                         core::ToUtf8(DisplayName()));
-    return v;
-}
-
-int64_t TStringField::GetAsLargeInt() const { return GetAsInteger(); }
-
-double TStringField::GetAsFloat() const
-{
-    const std::u16string s = GetAsString();
-    double v = 0;
-    if (!s.empty() && !ParseFloat(s, v))
-        DatabaseErrorFmt(nullptr, "'{}' is not a valid floating point value for field '{}'", core::ToUtf8(s),
-                         core::ToUtf8(DisplayName()));
-    return v;
-}
-
-void TStringField::SetAsBoolean(bool value) { SetAsString(value ? u"True" : u"False"); }
-void TStringField::SetAsFloat(double value) { SetAsString(FormatGeneral(value, 15)); }
-void TStringField::SetAsInteger(int32_t value) { SetAsString(core::IntToStr(value)); }
-void TStringField::SetAsLargeInt(int64_t value) { SetAsString(core::IntToStr(value)); }
-
 // --------------------------------------------------------------- TNumericField
+
+void IntegerTextError(std::u16string_view text, const std::u16string& name)
+{
+    DatabaseErrorFmt(nullptr, "'{}' is not a valid integer value for field '{}'", core::ToUtf8(text),
+                     core::ToUtf8(name));
+}
+
+void FloatTextError(std::u16string_view text, const std::u16string& name)
+{
+    DatabaseErrorFmt(nullptr, "'{}' is not a valid floating point value for field '{}'", core::ToUtf8(text),
+                     core::ToUtf8(name));
+}
 
 TNumericField::TNumericField(TComponent* owner) : TField(owner) { FAlignment = TAlignment::taRightJustify; }
 
@@ -208,26 +198,51 @@ void TNumericField::SetTextImpl(const std::u16string& value)
     SetAsString(text);
 }
 
-// --------------------------------------------------------------- TIntegerField
-
-TIntegerField::TIntegerField(TComponent* owner)
-    : TIntegerField(owner, TFieldType::ftInteger, std::numeric_limits<int32_t>::min(),
-                    std::numeric_limits<int32_t>::max())
-{}
-
-TIntegerField::TIntegerField(TComponent* owner, TFieldType type, int64_t minRange, int64_t maxRange)
-    : TNumericField(owner), FMinRange(minRange), FMaxRange(maxRange), FStorageType(type)
+int32_t TNumericField::RoundToInteger(double value) const
 {
-    SetDataTypeInit(type);
-    SetValidChars("+-0123456789");
+    const double v = std::nearbyint(value);
+    if (!(v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()))
+        RangeErrorFmt(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    return static_cast<int32_t>(v);
 }
 
-bool TIntegerField::ParseInteger(std::u16string_view text, int32_t& value)
+int64_t TNumericField::RoundToLargeInt(double value) const
+{
+    const double v = std::nearbyint(value);
+    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0))
+        InvalidValueError();
+    return static_cast<int64_t>(v);
+}
+
+void TNumericField::SetNumberVariant(const core::Variant& value)
+{
+    if (const auto* d = std::get_if<double>(&value)) {
+        SetAsFloat(*d);
+        return;
+    }
+    int64_t v = 0;
+    try {
+        v = core::VarToInt64(value);
+    } catch (const core::Exception&) {
+        InvalidValueError();
+    }
+    SetAsLargeInt(v);
+}
+
+void TNumericField::RangeErrorText(std::u16string_view value, std::u16string_view min, std::u16string_view max) const
+{
+    DatabaseErrorFmt(nullptr, "{} is not a valid value for field '{}'. The allowed range is {} to {}",
+                     core::ToUtf8(value), core::ToUtf8(DisplayName()), core::ToUtf8(min), core::ToUtf8(max));
+}
+
+// --------------------------------------------------------------- TIntegerField
+
+bool ParseIntegerMagnitude(std::u16string_view text, bool& negative, uint64_t& magnitude)
 {
     size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
         ++i;
-    bool negative = false;
+    negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
         negative = text[i] == u'-';
         ++i;
@@ -242,8 +257,7 @@ bool TIntegerField::ParseInteger(std::u16string_view text, int32_t& value)
     }
     if (i >= text.size())
         return false;
-    const int64_t limit = negative ? int64_t{1} << 31 : (int64_t{1} << 31) - 1;
-    int64_t acc = 0;
+    uint64_t acc = 0;
     for (; i < text.size(); ++i) {
         const char16_t c = text[i];
         unsigned digit;
@@ -255,87 +269,88 @@ bool TIntegerField::ParseInteger(std::u16string_view text, int32_t& value)
             digit = c - u'A' + 10;
         else
             return false;
-        acc = acc * base + digit;
-        if (acc > limit)
+        if (acc > (std::numeric_limits<uint64_t>::max() - digit) / base)
             return false;
+        acc = acc * base + digit;
     }
-    value = static_cast<int32_t>(negative ? -acc : acc);
+    magnitude = acc;
     return true;
 }
 
-bool TIntegerField::GetValue(int32_t& value) const
+namespace {
+
+// The integer types a TIntegerField may be or be stored as: width and range.
+struct IntegerStorage {
+    TFieldType Type;
+    int Size;
+    bool Signed;
+    int64_t Min, Max;
+};
+
+constexpr IntegerStorage kIntegerStorages[] = {
+    {TFieldType::ftSmallint, 2, true, -32768, 32767},
+    {TFieldType::ftWord, 2, false, 0, 65535},
+    {TFieldType::ftShortint, 1, true, -128, 127},
+    {TFieldType::ftByte, 1, false, 0, 255},
+    {TFieldType::ftInteger, 4, true, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()},
+    {TFieldType::ftAutoInc, 4, true, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()},
+};
+
+// The storage of `type`; nullptr for a type that is not a 32-bit integer type.
+const IntegerStorage* FindIntegerStorage(TFieldType type)
+{
+    for (const IntegerStorage& s : kIntegerStorages)
+        if (s.Type == type)
+            return &s;
+    return nullptr;
+}
+
+// The range of `type` (which is one of kIntegerStorages).
+int64_t StorageMin(TFieldType type) { return FindIntegerStorage(type)->Min; }
+int64_t StorageMax(TFieldType type) { return FindIntegerStorage(type)->Max; }
+
+} // namespace
+
+TIntegerField::TIntegerField(TComponent* owner) : TIntegerField(owner, TFieldType::ftInteger) {}
+
+TIntegerField::TIntegerField(TComponent* owner, TFieldType type)
+    : TIntegerFieldBase(owner, type, StorageMin(type), StorageMax(type)), FStorageType(type)
+{}
+
+bool TIntegerField::ParseInteger(std::u16string_view text, int32_t& value)
+{
+    int64_t v = 0;
+    if (!ParseIntegerText<int32_t>(text, v))
+        return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool TIntegerField::ReadValue(int32_t& value) const
 {
     uint8_t* buf = IOBuffer(8);
     if (!FValidating)
         std::memset(buf, 0, 4);
     if (!GetData(buf))
         return false;
-    switch (FStorageType) {
-    case TFieldType::ftSmallint: {
-        int16_t v;
-        std::memcpy(&v, buf, 2);
-        value = v;
-        break;
-    }
-    case TFieldType::ftWord: {
+    const IntegerStorage* storage = FindIntegerStorage(FStorageType);
+    switch (storage ? storage->Size : 4) {
+    case 1: value = storage->Signed ? static_cast<int8_t>(buf[0]) : buf[0]; break;
+    case 2: {
         uint16_t v;
         std::memcpy(&v, buf, 2);
-        value = v;
+        value = storage->Signed ? static_cast<int16_t>(v) : v;
         break;
     }
-    case TFieldType::ftShortint: {
-        int8_t v;
-        std::memcpy(&v, buf, 1);
-        value = v;
-        break;
-    }
-    case TFieldType::ftByte: value = buf[0]; break;
     default: std::memcpy(&value, buf, 4); break;
     }
     return true;
 }
 
-namespace {
-
-bool IntegerTypeRange(TFieldType type, int64_t& min, int64_t& max)
-{
-    switch (type) {
-    case TFieldType::ftSmallint:
-        min = -32768;
-        max = 32767;
-        return true;
-    case TFieldType::ftWord:
-        min = 0;
-        max = 65535;
-        return true;
-    case TFieldType::ftShortint:
-        min = -128;
-        max = 127;
-        return true;
-    case TFieldType::ftByte:
-        min = 0;
-        max = 255;
-        return true;
-    case TFieldType::ftInteger:
-    case TFieldType::ftAutoInc:
-        min = std::numeric_limits<int32_t>::min();
-        max = std::numeric_limits<int32_t>::max();
-        return true;
-    default: return false;
-    }
-}
-
-} // namespace
-
 int TIntegerField::GetDataSize() const
 {
-    switch (FStorageType) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftWord: return 2;
-    case TFieldType::ftShortint:
-    case TFieldType::ftByte: return 1;
-    default: return 4;
-    }
+    const IntegerStorage* storage = FindIntegerStorage(FStorageType);
+    return storage ? storage->Size : 4;
 }
 
 void TIntegerField::Bind(bool binding)
@@ -346,149 +361,28 @@ void TIntegerField::Bind(bool binding)
     FStorageType = FDataType;
     if (binding && FDataSet && FFieldKind == TFieldKind::fkData) {
         const int index = FDataSet->FieldDefs().IndexOf(FullName());
-        int64_t min = 0, max = 0;
-        if (index >= 0 && IntegerTypeRange(FDataSet->FieldDefs().Items(index)->DataType(), min, max))
+        if (index >= 0 && FindIntegerStorage(FDataSet->FieldDefs().Items(index)->DataType()))
             FStorageType = FDataSet->FieldDefs().Items(index)->DataType();
     }
     TNumericField::Bind(binding);
 }
 
-void TIntegerField::CheckRange(double value) const
+std::pair<int64_t, int64_t> TIntegerField::ValueRange() const
 {
-    double min = static_cast<double>(FMinRange), max = static_cast<double>(FMaxRange);
-    if (FMinValue != 0 || FMaxValue != 0) {
-        min = FMinValue;
-        max = FMaxValue;
+    auto [min, max] = TIntegerFieldBase::ValueRange();
+    const IntegerStorage* storage = FindIntegerStorage(FStorageType);
+    if (FStorageType != FDataType && storage) {
+        min = std::max(min, storage->Min);
+        max = std::min(max, storage->Max);
     }
-    int64_t smin = 0, smax = 0;
-    if (FStorageType != FDataType && IntegerTypeRange(FStorageType, smin, smax)) {
-        min = std::max(min, static_cast<double>(smin));
-        max = std::min(max, static_cast<double>(smax));
-    }
-    if (!(value >= min && value <= max))
-        RangeError(value, DisplayName(), min, max);
+    return {min, max};
 }
 
-double TIntegerField::GetAsFloat() const { return GetAsInteger(); }
-
-int32_t TIntegerField::GetAsInteger() const
-{
-    int32_t v = 0;
-    return GetValue(v) ? v : 0;
-}
-
-int64_t TIntegerField::GetAsLargeInt() const { return GetAsInteger(); }
-
-uint32_t TIntegerField::GetAsLongWord() const
-{
-    const int32_t v = GetAsInteger();
-    // A negative value has no unsigned form: refuse it rather than wrap.
-    if (v < 0)
-        RangeError(v, DisplayName(), 0, 4294967295.0);
-    return static_cast<uint32_t>(v);
-}
-
-std::u16string TIntegerField::GetAsString() const
-{
-    int32_t v = 0;
-    return GetValue(v) ? core::IntToStr(v) : std::u16string();
-}
-
-core::Variant TIntegerField::GetAsVariant() const
-{
-    int32_t v = 0;
-    if (!GetValue(v))
-        return core::Null();
-    return v;
-}
-
-void TIntegerField::GetText(std::u16string& text, bool displayText) const
-{
-    int32_t v = 0;
-    if (!GetValue(v)) {
-        text.clear();
-        return;
-    }
-    const std::u16string& fmt = displayText || FEditFormat.empty() ? FDisplayFormat : FEditFormat;
-    text = fmt.empty() ? core::IntToStr(v) : FormatFloat(fmt, v);
-}
-
-void TIntegerField::SetAsInteger(int32_t value)
-{
-    CheckRange(value);
-    uint8_t* buf = IOBuffer(8);
-    std::memcpy(buf, &value, 4);
-    SetData(buf);
-}
-
-// Values outside the 32-bit range raise the range error instead of wrapping.
-void TIntegerField::SetAsLargeInt(int64_t value)
-{
-    CheckRange(static_cast<double>(value));
-    SetAsInteger(static_cast<int32_t>(value));
-}
-
-void TIntegerField::SetAsFloat(double value)
-{
-    if (std::isnan(value))
-        InvalidValue(DisplayName());
-    const double rounded = std::nearbyint(value);
-    CheckRange(rounded);
-    SetAsInteger(static_cast<int32_t>(rounded));
-}
-
-void TIntegerField::SetAsString(const std::u16string& value)
-{
-    if (value.empty()) {
-        Clear();
-        return;
-    }
-    int32_t v = 0;
-    if (!ParseInteger(value, v))
-        DatabaseErrorFmt(nullptr, "'{}' is not a valid integer value for field '{}'", core::ToUtf8(value),
-                         core::ToUtf8(DisplayName()));
-    SetAsInteger(v);
-}
-
-void TIntegerField::SetVarValue(const core::Variant& value)
-{
-    int64_t v = 0;
-    try {
-        if (const auto* d = std::get_if<double>(&value)) {
-            SetAsFloat(*d);
-            return;
-        }
-        v = core::VarToInt64(value);
-    } catch (const EDatabaseError&) {
-        throw;
-    } catch (const core::Exception&) {
-        InvalidValue(DisplayName());
-    }
-    SetAsLargeInt(v);
-}
-
-void TIntegerField::SetMinValue(int32_t value)
-{
-    if (value < FMinRange || value > FMaxRange)
-        RangeError(value, DisplayName(), static_cast<double>(FMinRange), static_cast<double>(FMaxRange));
-    FMinValue = value;
-}
-
-void TIntegerField::SetMaxValue(int32_t value)
-{
-    if (value < FMinRange || value > FMaxRange)
-        RangeError(value, DisplayName(), static_cast<double>(FMinRange), static_cast<double>(FMaxRange));
-    FMaxValue = value;
-}
-
-TSmallintField::TSmallintField(TComponent* owner) : TIntegerField(owner, TFieldType::ftSmallint, -32768, 32767) {}
-TShortintField::TShortintField(TComponent* owner) : TIntegerField(owner, TFieldType::ftShortint, -128, 127) {}
-TByteField::TByteField(TComponent* owner) : TIntegerField(owner, TFieldType::ftByte, 0, 255) {}
-TWordField::TWordField(TComponent* owner) : TIntegerField(owner, TFieldType::ftWord, 0, 65535) {}
-TAutoIncField::TAutoIncField(TComponent* owner)
-    : TIntegerField(owner, TFieldType::ftAutoInc, std::numeric_limits<int32_t>::min(),
-                    std::numeric_limits<int32_t>::max())
-{}
+TSmallintField::TSmallintField(TComponent* owner) : TIntegerField(owner, TFieldType::ftSmallint) {}
+TShortintField::TShortintField(TComponent* owner) : TIntegerField(owner, TFieldType::ftShortint) {}
+TByteField::TByteField(TComponent* owner) : TIntegerField(owner, TFieldType::ftByte) {}
+TWordField::TWordField(TComponent* owner) : TIntegerField(owner, TFieldType::ftWord) {}
+TAutoIncField::TAutoIncField(TComponent* owner) : TIntegerField(owner, TFieldType::ftAutoInc) {}
 
 // ----------------------------------------------------------------- TFloatField
 
@@ -512,35 +406,10 @@ void TFloatField::SetPrecision(int value)
     PropertyChanged(false);
 }
 
-bool TFloatField::ReadValue(double& value) const
-{
-    uint8_t* buf = IOBuffer(8);
-    if (!GetData(buf))
-        return false;
-    std::memcpy(&value, buf, 8);
-    return true;
-}
-
 double TFloatField::GetAsFloat() const
 {
     double v = 0;
     return GetValue(v) ? v : 0;
-}
-
-int32_t TFloatField::GetAsInteger() const
-{
-    const double v = std::nearbyint(GetAsFloat());
-    if (!(v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()))
-        RangeError(v, DisplayName(), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-    return static_cast<int32_t>(v);
-}
-
-int64_t TFloatField::GetAsLargeInt() const
-{
-    const double v = std::nearbyint(GetAsFloat());
-    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0))
-        InvalidValue(DisplayName());
-    return static_cast<int64_t>(v);
 }
 
 std::u16string TFloatField::GetAsString() const
@@ -564,8 +433,7 @@ void TFloatField::GetText(std::u16string& text, bool displayText) const
         text.clear();
         return;
     }
-    const std::u16string& fmt = displayText || FEditFormat.empty() ? FDisplayFormat : FEditFormat;
-    text = FormatValue(v, fmt, displayText);
+    text = FormatValue(v, TextFormat(displayText), displayText);
 }
 
 std::u16string TFloatField::FormatValue(double value, const std::u16string& format, bool displayText) const
@@ -588,17 +456,10 @@ void TFloatField::SetCurrency(bool value)
 void TFloatField::SetAsFloat(double value)
 {
     if (!std::isfinite(value))
-        InvalidValue(DisplayName());
+        InvalidValueError();
     if ((FMinValue != 0 || FMaxValue != 0) && !(value >= FMinValue && value <= FMaxValue))
-        RangeError(value, DisplayName(), FMinValue, FMaxValue);
+        RangeErrorFmt(value, FMinValue, FMaxValue);
     WriteValue(value);
-}
-
-void TFloatField::WriteValue(double value)
-{
-    uint8_t* buf = IOBuffer(8);
-    std::memcpy(buf, &value, 8);
-    SetData(buf);
 }
 
 void TFloatField::SetAsInteger(int32_t value) { SetAsFloat(value); }
@@ -612,8 +473,7 @@ void TFloatField::SetAsString(const std::u16string& value)
     }
     double v = 0;
     if (!ParseFloat(value, v))
-        DatabaseErrorFmt(nullptr, "'{}' is not a valid floating point value for field '{}'", core::ToUtf8(value),
-                         core::ToUtf8(DisplayName()));
+        FloatTextError(value, DisplayName());
     SetAsFloat(v);
 }
 
@@ -623,7 +483,7 @@ void TFloatField::SetVarValue(const core::Variant& value)
     try {
         v = core::VarToDouble(value);
     } catch (const core::Exception&) {
-        InvalidValue(DisplayName());
+        InvalidValueError();
     }
     SetAsFloat(v);
 }

@@ -257,6 +257,20 @@ TEST(FieldEvents, ValidateSeesTheNewValueAndCanReject)
     EXPECT_TRUE(t.ds->Modified());
 }
 
+// An OnValidate handler's own exception reaches the writer as it is, whatever
+// the written variant holds; only a variant with no number is an invalid value.
+TEST(FieldEvents, ValidateAbortPassesThroughVariantWrites)
+{
+    Table t(1);
+    t.Open();
+    t.ds->Edit();
+    t.codigo->SetAsInteger(5);
+    t.codigo->OnValidate = TFieldNotifyEvent::Bind(t.codigo, [](TField*) { core::Abort(); });
+    for (const core::Variant& v : {core::Variant(7.0), core::Variant(int32_t{7}), core::Variant(int64_t{7})})
+        EXPECT_THROW(t.codigo->SetAsVariant(v), core::EAbort) << v.index();
+    EXPECT_EQ(t.codigo->AsInteger(), 5);
+}
+
 TEST(FieldBinding, PersistentFieldsAgainstDefinitions)
 {
     struct Case {
