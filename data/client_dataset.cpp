@@ -8,6 +8,7 @@
 
 #include "components/filer.h"
 #include "core/ustring.h"
+#include "data/data_source.h"
 #include "data/field_dataset.h"
 #include "engine/collation.h"
 
@@ -46,7 +47,8 @@ struct FlagScope {
 TCustomClientDataSet::TCustomClientDataSet(components::TComponent* owner)
     : TDataSet(owner), FPersistDataPacket(std::make_unique<TPersistDataPacket>(this)),
       FAggregates(std::make_unique<components::TOwnedCollection>(this, components::TCollectionItem::StaticClass())),
-      FParams(std::make_unique<components::TOwnedCollection>(this, components::TCollectionItem::StaticClass()))
+      FParams(std::make_unique<components::TOwnedCollection>(this, components::TCollectionItem::StaticClass())),
+      FIndexDefs(std::make_unique<TIndexDefs>(this))
 {
     SetObjectView(true);
 }
@@ -343,6 +345,9 @@ void TCustomClientDataSet::InitBufferPointers(bool readCursorProps)
 
 void TCustomClientDataSet::InternalOpen()
 {
+    // The engine keeps the values of internally calculated fields in columns of its own.
+    if (!FDataSetField)
+        AddInternalCalcFields();
     {
         DSRef<engine::IDSCursor> cursor;
         Check(engine::CreateDSCursor(cursor.put()));
@@ -366,18 +371,25 @@ void TCustomClientDataSet::InternalOpen()
     FieldDefs().Update();
     CreateFields();
     BindFields(true);
-    Check(FDSCursor->MoveToBOF());
-    Check(FDSBase->SetProp(engine::dspropDISABLESTRINGTRIM, FDisableStringTrim ? 1 : 0));
-    if (FReadOnly) {
-        Check(FDSBase->SetProp(engine::dspropREADONLY, 1));
-        FCanModify = false;
-    }
-    InitBufferPointers(false);
     try {
+        CheckFieldProps();
+        Check(FDSCursor->MoveToBOF());
+        RegisterFieldCalculation(true);
+        Check(FDSBase->SetProp(engine::dspropDISABLESTRINGTRIM, FDisableStringTrim ? 1 : 0));
+        if (FReadOnly) {
+            Check(FDSBase->SetProp(engine::dspropREADONLY, 1));
+            FCanModify = false;
+        }
+        if (!FDataSetField)
+            Check(FDSBase->SetProp(engine::dspropINCLBLOBSINDELTA, FIncludeBlobsInDelta ? 1 : 0));
+        InitBufferPointers(false);
         OpenExtras();
+        SetupConstraints();
     } catch (...) {
-        // a stored index or filter that cannot be applied: nothing stays half open
+        // a field property, stored index, filter or constraint that cannot be
+        // applied: nothing stays half open
         CloseExtras();
+        RegisterFieldCalculation(false);
         BindFields(false);
         DestroyFields();
         FDSCursor = {};
@@ -429,9 +441,18 @@ void TCustomClientDataSet::CloseCursor()
 void TCustomClientDataSet::InternalClose()
 {
     CloseExtras();
+    RegisterFieldCalculation(false);
     BindFields(false);
     DestroyFields();
     FDSCursor = {};
+}
+
+void TCustomClientDataSet::InternalRefresh()
+{
+    if (ChangeCount() > 0)
+        DatabaseError(msg::NeedApplyUpdates, this);
+    // Fresh data comes only from a provider, and this dataset has none.
+    DatabaseError(msg::MissingDataPacket, this);
 }
 
 void TCustomClientDataSet::InternalHandleException() { components::HandleException(std::current_exception()); }
@@ -466,6 +487,33 @@ void TCustomClientDataSet::SetDisableStringTrim(bool value)
         Check(FDSBase->SetProp(engine::dspropDISABLESTRINGTRIM, value ? 1 : 0));
 }
 
+void TCustomClientDataSet::SetIncludeBlobsInDelta(bool value)
+{
+    FIncludeBlobsInDelta = value;
+    if (FDSBase)
+        Check(FDSBase->SetProp(engine::dspropINCLBLOBSINDELTA, value ? 1 : 0));
+}
+
+void TCustomClientDataSet::SetMasterSource(TDataSource* value)
+{
+    if (value == FMasterSource)
+        return;
+    if (value && value->DataSet() == this)
+        DatabaseError(data::msg::CircularDataLink, this);
+    if (FMasterSource)
+        FMasterSource->RemoveFreeNotification(this);
+    FMasterSource = value;
+    if (value)
+        value->FreeNotification(this);
+}
+
+void TCustomClientDataSet::Notification(components::TComponent* component, components::TOperation operation)
+{
+    TDataSet::Notification(component, operation);
+    if (operation == components::TOperation::opRemove && component == FMasterSource)
+        FMasterSource = nullptr;
+}
+
 void TCustomClientDataSet::GetChildren(const std::function<void(components::TComponent*)>& proc,
                                        components::TComponent* root)
 {
@@ -485,14 +533,27 @@ DEFINE_CLASS(TClientDataSet)
     .Property(u"PersistDataPacket", &TClientDataSet::PersistDataPacket, nullptr)
     .Property(u"Aggregates", &TClientDataSet::Aggregates, nullptr)
     .Property(u"AggregatesActive", &TClientDataSet::AggregatesActive, &TClientDataSet::SetAggregatesActive).Default(0)
+    .Property(u"CommandText", &TClientDataSet::CommandText, &TClientDataSet::SetCommandText)
+    .Property(u"Constraints", &TClientDataSet::Constraints, nullptr).Stored(&TClientDataSet::HasConstraints)
     .Property(u"DisableStringTrim", &TClientDataSet::DisableStringTrim, &TClientDataSet::SetDisableStringTrim).Default(0)
     .Property(u"DataSetField", &TClientDataSet::DataSetField, &TClientDataSet::SetDataSetField)
     .Property(u"FetchOnDemand", &TClientDataSet::FetchOnDemand, &TClientDataSet::SetFetchOnDemand).Default(1)
+    .Property(u"FieldDefs", &TClientDataSet::FieldDefsProp, nullptr).Stored(&TClientDataSet::StoreDefs)
     .Property(u"FileName", &TClientDataSet::FileName, &TClientDataSet::SetFileName)
+    .Property(u"FilterOptions", &TClientDataSet::FilterOptions, &TClientDataSet::SetFilterOptions).Default(0)
+    .Property(u"IncludeBlobsInDelta", &TClientDataSet::IncludeBlobsInDelta, &TClientDataSet::SetIncludeBlobsInDelta).Default(0)
+    .Property(u"IndexDefs", &TClientDataSet::IndexDefs, nullptr).Stored(&TClientDataSet::StoreDefs)
+    .Property(u"IndexFieldNames", &TClientDataSet::IndexFieldNames, &TClientDataSet::SetIndexFieldNames)
+    .Property(u"IndexName", &TClientDataSet::IndexName, &TClientDataSet::SetIndexName)
+    .Property(u"MasterFields", &TClientDataSet::MasterFields, &TClientDataSet::SetMasterFields)
+    .Property(u"MasterSource", &TClientDataSet::MasterSource, &TClientDataSet::SetMasterSource)
+    .Property(u"ObjectView", &TClientDataSet::ObjectView, &TClientDataSet::SetObjectView).Default(1)
     .Property(u"PacketRecords", &TClientDataSet::PacketRecords, &TClientDataSet::SetPacketRecords).Default(-1)
     .Property(u"Params", &TClientDataSet::Params, nullptr)
     .Property(u"ProviderName", &TClientDataSet::ProviderName, &TClientDataSet::SetProviderName)
     .Property(u"ReadOnly", &TClientDataSet::ReadOnly, &TClientDataSet::SetReadOnly).Default(0)
+    .Property(u"StoreDefs", &TClientDataSet::StoreDefs, &TClientDataSet::SetStoreDefs).Default(0)
+    .Property(u"OnReconcileError", &TClientDataSet::OnReconcileError, &TClientDataSet::OnReconcileError)
 END_CLASS
 // clang-format on
 // clang-format on

@@ -14,7 +14,9 @@
 #include "components/collection.h"
 #include "core/stream.h"
 #include "data/dataset.h"
+#include "data/filter/filter_expr.h"
 #include "data/filter/filter_options.h"
+#include "data/index_defs.h"
 #include "data/persist_data_packet.h"
 #include "engine/dsintf.h"
 
@@ -37,17 +39,13 @@ enum class TDataPacketFormat : uint8_t { dfBinary, dfXML, dfXMLUTF8 };
 using TUpdateStatusSet = components::TSet<TUpdateStatus>;
 enum class TLocateOption : uint8_t { loCaseInsensitive, loPartialKey };
 using TLocateOptions = components::TSet<TLocateOption>;
-enum class TIndexOption : uint8_t { ixPrimary, ixUnique, ixDescending, ixCaseInsensitive };
-using TIndexOptions = components::TSet<TIndexOption>;
+// What a reconciliation error concerns, and what the handler asks for.
+enum class TUpdateKind : uint8_t { ukModify, ukInsert, ukDelete };
+enum class TReconcileAction : uint8_t { raSkip, raAbort, raMerge, raCorrect, raCancel, raRefresh };
+class TCustomClientDataSet;
+using TReconcileErrorEvent =
+    core::Closure<void(TCustomClientDataSet*, EDBClient& error, TUpdateKind kind, TReconcileAction& action)>;
 
-// An index definition of a client dataset (created in the table on first use).
-struct TClientIndexDef {
-    std::u16string Name;
-    std::u16string Fields; // ";"-separated key fields
-    TIndexOptions Options;
-    std::u16string DescFields;    // key fields sorted descending
-    std::u16string CaseInsFields; // key fields compared without regard to case
-};
 enum class TDataSetOption : uint8_t { doDisableInserts, doDisableDeletes, doDisableEdits, doNoResetCall };
 using TDataSetOptions = components::TSet<TDataSetOption>;
 
@@ -102,6 +100,25 @@ public:
     void SetPacketRecords(int32_t value) { FPacketRecords = value; }
     const std::u16string& ProviderName() const { return FProviderName; }
     void SetProviderName(const std::u16string& value) { FProviderName = value; }
+    // Stored with the form: the definitions are written only with StoreDefs.
+    bool StoreDefs() const { return FStoreDefs; }
+    void SetStoreDefs(bool value) { FStoreDefs = value; }
+    TFieldDefs* FieldDefsProp() const { return &FieldDefs(); }
+    // Record constraints are written only when there are any.
+    bool HasConstraints() const { return Constraints()->Count() > 0; }
+    // Blob values travel in the change log's delta (engine property, set at open).
+    bool IncludeBlobsInDelta() const { return FIncludeBlobsInDelta; }
+    void SetIncludeBlobsInDelta(bool value);
+    // Master-detail linking is kept as set; a provider-less dataset applies no master range.
+    TDataSource* MasterSource() const { return FMasterSource; }
+    void SetMasterSource(TDataSource* value);
+    const std::u16string& MasterFields() const { return FMasterFields; }
+    void SetMasterFields(const std::u16string& value) { FMasterFields = value; }
+    const std::u16string& CommandText() const { return FCommandText; }
+    void SetCommandText(const std::u16string& value) { FCommandText = value; }
+    void Notification(components::TComponent* component, components::TOperation operation) override;
+    // Applying updates through a provider reports failed records here (no provider here).
+    TReconcileErrorEvent OnReconcileError;
     components::TCollection* Aggregates() const { return FAggregates.get(); }
     components::TCollection* Params() const { return FParams.get(); }
     TDataSetOptions DSOptions() const { return FDSOptions; }
@@ -125,7 +142,7 @@ public:
     void SetIndexName(const std::u16string& value);
     const std::u16string& IndexFieldNames() const;
     void SetIndexFieldNames(const std::u16string& value);
-    const std::vector<TClientIndexDef>& IndexDefs() const { return FIndexDefs; }
+    TIndexDefs* IndexDefs() const { return FIndexDefs.get(); }
     void AddIndex(const std::u16string& name, const std::u16string& fields, TIndexOptions options = {},
                   const std::u16string& descFields = {}, const std::u16string& caseInsFields = {});
     void DeleteIndex(const std::u16string& name);
@@ -252,6 +269,9 @@ public:
     bool GetFieldData(TField* field, void* buffer, bool nativeFormat) override;
     void SetFieldData(TField* field, const void* buffer, bool nativeFormat) override;
     TUpdateStatus UpdateStatus() const override;
+    core::Variant GetStateFieldValue(TDataSetState state, TField* field) override;
+    // Refreshing needs a provider: without one it raises, as it does while changes are pending.
+    void InternalRefresh() override;
 
     // Persistent fields owned by `root` are written as the dataset's children.
     void GetChildren(const std::function<void(components::TComponent*)>& proc, components::TComponent* root) override;
@@ -287,6 +307,7 @@ private:
     void InitBufferPointers(bool readCursorProps);
     void ReadDSOptions();
     TRecordBuffer GetActiveRecBuf() const;
+    bool ReadStoredRecord(bool original, std::vector<uint8_t>& record);
     // Opening and closing of the index, filter and range state.
     void OpenExtras();
     void CloseExtras();
@@ -301,6 +322,15 @@ private:
     void DeactivateFilters();
     void DropFindCursor() { FFindCursor = {}; }
     std::vector<uint8_t> ParseFilterText(const std::u16string& text, TFilterOptions options) const;
+    // A constraint or default expression of a field (or of the record, with no field name).
+    std::vector<uint8_t> ParseExpression(const std::u16string& text, TParserOptions parserOptions,
+                                         const std::u16string& fieldName) const;
+    // Opening steps (client_dataset_open_steps.cpp).
+    void AddInternalCalcFields();
+    void RegisterFieldCalculation(bool on);
+    static engine::EngineResult InternalCalcCallback(engine::DSClientData client, std::uint8_t* record);
+    void CheckFieldProps();
+    void SetupConstraints();
     static engine::DSBool FilterCallback(engine::DSClientData client, const std::uint8_t* record);
     TKeyBuffer& KeyBuffer(TKeyIndex index) { return FKeyBuffers[static_cast<std::size_t>(index)]; }
     void ClearKeyBuffer(TKeyBuffer& key);
@@ -337,6 +367,12 @@ private:
     std::optional<std::vector<uint8_t>> FSavedPacket;
     std::u16string FFileName;
     std::u16string FProviderName;
+    std::u16string FCommandText;
+    std::u16string FMasterFields;
+    TDataSource* FMasterSource = nullptr;
+    bool FStoreDefs = false;
+    bool FIncludeBlobsInDelta = false;
+    bool FCalcRegistered = false;
     int32_t FPacketRecords = -1;
     int FRecordSize = 0;
     int FBookmarkOfs = 0;
@@ -352,11 +388,15 @@ private:
     std::u16string FIndexName;
     bool FFieldsIndex = false;
     std::vector<int> FIndexFieldNos;
-    std::vector<TClientIndexDef> FIndexDefs;
+    std::unique_ptr<TIndexDefs> FIndexDefs;
     TFilterOptions FFilterOptions;
     engine::hDSFilter FExprFilter = 0;
     engine::hDSFilter FFuncFilter = 0;
     const std::uint8_t* FFilterBuffer = nullptr;
+    // Records shown in dsOldValue, dsCurValue and dsNewValue (none normally).
+    TRecordBuffer FOldValueBuffer = nullptr;
+    TRecordBuffer FCurValueBuffer = nullptr;
+    TRecordBuffer FNewValueBuffer = nullptr;
     std::array<TKeyBuffer, 6> FKeyBuffers;
     TKeyBuffer* FKeyBuffer = nullptr;
     engine::DSRef<engine::IDSCursor> FFindCursor;

@@ -233,16 +233,25 @@ void TCustomClientDataSet::SetRecNo(int value)
 
 TUpdateStatus TCustomClientDataSet::UpdateStatus() const
 {
-    TRecordBuffer buffer = GetActiveRecBuf();
+    CheckActive();
+    // The status lives in the trailer of a full record buffer: the active
+    // row's, or the one being calculated. A key or a record offered to a
+    // filter is a bare engine record without one.
+    TRecordBuffer buffer = nullptr;
+    switch (State()) {
+    case TDataSetState::dsInternalCalc: return TUpdateStatus::usUnmodified;
+    case TDataSetState::dsCalcFields: buffer = CalcBuffer(); break;
+    default: buffer = IsEmpty() ? nullptr : ActiveBuffer(); break;
+    }
     if (!buffer)
         return TUpdateStatus::usUnmodified;
     const uint8_t attr = RecInfo(buffer).Attribute;
-    if (attr & engine::dsRecNew)
-        return TUpdateStatus::usInserted;
     if (attr & engine::dsRecModified)
         return TUpdateStatus::usModified;
     if (attr & engine::dsRecDeleted)
         return TUpdateStatus::usDeleted;
+    if (attr & engine::dsRecNew)
+        return TUpdateStatus::usInserted;
     return TUpdateStatus::usUnmodified;
 }
 
@@ -252,10 +261,14 @@ TRecordBuffer TCustomClientDataSet::GetActiveRecBuf() const
 {
     switch (State()) {
     case TDataSetState::dsBrowse:
-    case TDataSetState::dsBlockRead:
-    case TDataSetState::dsOldValue:
-    case TDataSetState::dsCurValue:
-    case TDataSetState::dsNewValue: return IsEmpty() ? nullptr : ActiveBuffer();
+    case TDataSetState::dsBlockRead: return IsEmpty() ? nullptr : ActiveBuffer();
+    // the stored record, read for the occasion (GetStateFieldValue)
+    case TDataSetState::dsOldValue: return FOldValueBuffer;
+    case TDataSetState::dsCurValue: return FCurValueBuffer;
+    case TDataSetState::dsNewValue:
+        if (FNewValueBuffer)
+            return FNewValueBuffer;
+        return IsEmpty() ? nullptr : ActiveBuffer();
     case TDataSetState::dsEdit:
     case TDataSetState::dsInsert: return ActiveBuffer();
     case TDataSetState::dsCalcFields:
@@ -265,6 +278,45 @@ TRecordBuffer TCustomClientDataSet::GetActiveRecBuf() const
     case TDataSetState::dsSetKey:
         return FKeyBuffer && !FKeyBuffer->Record.empty() ? FKeyBuffer->Record.data() : nullptr;
     default: return nullptr;
+    }
+}
+
+// The active record as the engine stores it: with `original`, its oldest
+// logged version when the engine keeps one. False when the active row is
+// no stored record (an empty window, a record being inserted).
+bool TCustomClientDataSet::ReadStoredRecord(bool original, std::vector<uint8_t>& record)
+{
+    if (!FDSCursor || IsEmpty() || GetBookmarkFlag(ActiveBuffer()) != TBookmarkFlag::bfCurrent)
+        return false;
+    UpdateCursorPos();
+    record.assign(static_cast<size_t>(FRecordSize), 0);
+    if (original && FDSCursor->GetProp(engine::curpropGETORG_RECBUF, record.data()) == DBERR_NONE)
+        return true;
+    return FDSCursor->GetCurrentRecord(record.data()) == DBERR_NONE;
+}
+
+// OldValue and CurValue read the stored record, not the active buffer that
+// holds the values being typed; NewValue reads the active buffer.
+core::Variant TCustomClientDataSet::GetStateFieldValue(TDataSetState state, TField* field)
+{
+    const bool oldValue = state == TDataSetState::dsOldValue && !FOldValueBuffer;
+    const bool curValue = state == TDataSetState::dsCurValue && !FCurValueBuffer;
+    const TFieldKind kind = field->FieldKind();
+    if ((!oldValue && !curValue) || (kind != TFieldKind::fkData && kind != TFieldKind::fkInternalCalc) ||
+        State() == TDataSetState::dsSetKey || State() == TDataSetState::dsInsert)
+        return TDataSet::GetStateFieldValue(state, field);
+    std::vector<uint8_t> record;
+    if (!ReadStoredRecord(oldValue, record))
+        return core::VarNull{};
+    TRecordBuffer& slot = oldValue ? FOldValueBuffer : FCurValueBuffer;
+    slot = record.data();
+    try {
+        core::Variant v = TDataSet::GetStateFieldValue(state, field);
+        slot = nullptr;
+        return v;
+    } catch (...) {
+        slot = nullptr;
+        throw;
     }
 }
 
@@ -300,6 +352,11 @@ void TCustomClientDataSet::SetFieldData(TField* field, const void* buffer, bool)
         st != TDataSetState::dsCalcFields && st != TDataSetState::dsFilter && st != TDataSetState::dsNewValue &&
         st != TDataSetState::dsInternalCalc)
         DatabaseError(data::msg::NotEditing, this);
+    // A key holds only key fields of the current index (any data field
+    // while the order has no key fields); calculated and lookup fields,
+    // which have no place in a key, are refused here.
+    if (st == TDataSetState::dsSetKey && (field->FieldNo() < 1 || (IndexFieldCount() > 0 && !GetIsIndexField(field))))
+        DatabaseErrorFmt(this, "Field '{}' is not indexed and cannot be modified", core::ToUtf8(field->DisplayName()));
     TRecordBuffer rec = GetActiveRecBuf();
     if (!rec)
         DatabaseError(data::msg::NotEditing, this);
@@ -307,6 +364,10 @@ void TCustomClientDataSet::SetFieldData(TField* field, const void* buffer, bool)
     if (kind == TFieldKind::fkCalculated || kind == TFieldKind::fkLookup) {
         if (st == TDataSetState::dsInternalCalc)
             return;
+        // The record under a filter is the engine's own stored record: it
+        // has no calculated area and is not to be written.
+        if (st == TDataSetState::dsFilter)
+            DatabaseError(data::msg::NotEditing, this);
         uint8_t* p = rec + FRecordSize + field->Offset();
         p[0] = buffer ? 1 : 0;
         const size_t size = static_cast<size_t>(field->DataSize());
@@ -315,12 +376,6 @@ void TCustomClientDataSet::SetFieldData(TField* field, const void* buffer, bool)
         else
             std::memset(p + 1, 0, size);
     } else {
-        // a key holds only key fields of the current index (any field while
-        // the order has no key fields)
-        if (st == TDataSetState::dsSetKey &&
-            (field->FieldNo() < 1 || (IndexFieldCount() > 0 && !GetIsIndexField(field))))
-            DatabaseErrorFmt(this, "Field '{}' is not indexed and cannot be modified",
-                             core::ToUtf8(field->DisplayName()));
         if (field->FieldNo() < 1)
             DatabaseErrorFmt(nullptr, "Field '{}' not found", core::ToUtf8(field->DisplayName()));
         const auto fieldNo = static_cast<std::uint32_t>(field->FieldNo());

@@ -225,6 +225,39 @@ void TCustomClientDataSet::AddFieldDesc(const std::vector<engine::DSFLDDesc>& de
     fieldNo += d.iUnits2 > 0 ? d.iUnits2 : static_cast<int>(span) * d.iUnits1;
 }
 
+// Persistent internally calculated fields the table does not have yet
+// become calculated columns of it, so that the engine keeps their values.
+void TCustomClientDataSet::AddInternalCalcFields()
+{
+    DSProps props{};
+    Check(FDSBase->GetProps(&props));
+    std::vector<DSFLDDesc> descs(static_cast<size_t>(props.iFields > 0 ? props.iFields : 0));
+    if (!descs.empty())
+        Check(FDSBase->GetFieldDescs(descs.data()));
+    for (int i = 0; i < Fields().Count(); ++i) {
+        TField* f = Fields().Fields(i);
+        if (f->FieldKind() != TFieldKind::fkInternalCalc)
+            continue;
+        const std::string name = core::ToUtf8(f->FieldName());
+        bool present = false;
+        for (const DSFLDDesc& d : descs)
+            present = present || core::SameText(core::FromUtf8(d.szName), f->FieldName());
+        if (present)
+            continue;
+        const EngineType e = MapDefinition(f->DataType(), f->Size(), 0);
+        if (e.Type == fldUNKNOWN || e.Type == fldADT || e.Type == fldARRAY || name.size() >= sizeof(DSFLDDesc{}.szName))
+            DatabaseErrorFmt(this, "Field '{}' cannot be a calculated or lookup field", name);
+        DSFLDDesc d{};
+        std::snprintf(d.szName, sizeof d.szName, "%s", name.c_str());
+        d.iFldType = e.Type;
+        d.iFldSubType = e.SubType;
+        d.iUnits1 = e.Units1;
+        d.iUnits2 = e.Units2;
+        d.bCalculated = 1;
+        Check(FDSBase->AddField(&d));
+    }
+}
+
 void TCustomClientDataSet::CreateDataSet()
 {
     CheckInactive();

@@ -59,6 +59,14 @@ std::vector<uint8_t> TCustomClientDataSet::ParseFilterText(const std::u16string&
     return parser.FilterData();
 }
 
+std::vector<uint8_t> TCustomClientDataSet::ParseExpression(const std::u16string& text, TParserOptions parserOptions,
+                                                           const std::u16string& fieldName) const
+{
+    TDataSetFieldSource source(*this);
+    TExprParser parser(source, true, nullptr, fieldName, parserOptions, {}, text);
+    return parser.FilterData();
+}
+
 void TCustomClientDataSet::DropFilter(engine::hDSFilter& handle)
 {
     if (handle != 0 && FDSCursor)

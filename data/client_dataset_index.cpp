@@ -107,19 +107,16 @@ void TCustomClientDataSet::SwitchToIndex(const std::u16string& name)
         Check(r);
         return;
     }
-    const TClientIndexDef* def = nullptr;
-    for (const auto& d : FIndexDefs)
-        if (core::SameText(d.Name, name))
-            def = &d;
+    const TIndexDef* def = FIndexDefs->Find(name);
     if (!def)
         DatabaseErrorFmt(this, "Index '{}' not found", core::ToUtf8(name));
     engine::DSIDXDesc desc{};
     if (engineName.size() >= sizeof desc.szName)
         Check(engine::DBERR_INVALIDPARAM);
     std::memcpy(desc.szName, engineName.c_str(), engineName.size());
-    const auto fields = SplitNames(def->Fields);
-    const auto descFields = SplitNames(def->DescFields);
-    const auto caseFields = SplitNames(def->CaseInsFields);
+    const auto fields = SplitNames(def->Fields());
+    const auto descFields = SplitNames(def->DescFields());
+    const auto caseFields = SplitNames(def->CaseInsFields());
     if (fields.empty() || fields.size() > 16)
         DatabaseError(u"Field index out of range", this);
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -127,12 +124,12 @@ void TCustomClientDataSet::SwitchToIndex(const std::u16string& name)
         if (f->FieldNo() < 1)
             DatabaseError(u"Field index out of range", this);
         desc.iKeyFields[i] = f->FieldNo();
-        desc.bDescending[i] = def->Options.Contains(TIndexOption::ixDescending) || InList(descFields, fields[i]);
+        desc.bDescending[i] = def->Options().Contains(TIndexOption::ixDescending) || InList(descFields, fields[i]);
         desc.bCaseInsensitive[i] =
-            def->Options.Contains(TIndexOption::ixCaseInsensitive) || InList(caseFields, fields[i]);
+            def->Options().Contains(TIndexOption::ixCaseInsensitive) || InList(caseFields, fields[i]);
     }
     desc.iFields = static_cast<std::int32_t>(fields.size());
-    desc.bUnique = def->Options.Contains(TIndexOption::ixUnique) || def->Options.Contains(TIndexOption::ixPrimary);
+    desc.bUnique = def->Options().Contains(TIndexOption::ixUnique) || def->Options().Contains(TIndexOption::ixPrimary);
     Check(FDSBase->CreateIndex(&desc));
     Check(FDSCursor->UseIndexOrder(engineName.c_str()));
 }
@@ -177,21 +174,25 @@ void TCustomClientDataSet::AddIndex(const std::u16string& name, const std::u16st
 {
     if (core::Trim(name).empty())
         DatabaseError(u"Invalid index name", this);
-    for (const auto& d : FIndexDefs)
-        if (core::SameText(d.Name, name))
-            DatabaseErrorFmt(this, "Duplicate name '{}' in index definitions", core::ToUtf8(name));
+    if (FIndexDefs->Find(name))
+        DatabaseErrorFmt(this, "Duplicate name '{}' in index definitions", core::ToUtf8(name));
     if (SplitNames(fields).empty())
         DatabaseError(u"Field index out of range", this);
     if (Active())
         for (const auto& f : SplitNames(fields))
             FieldByName(f);
-    FIndexDefs.push_back(TClientIndexDef{name, fields, options, descFields, caseInsFields});
+    TIndexDef* def = FIndexDefs->AddIndexDef();
+    def->SetName(name);
+    def->SetFields(fields);
+    def->SetOptions(options);
+    def->SetDescFields(descFields);
+    def->SetCaseInsFields(caseInsFields);
 }
 
 void TCustomClientDataSet::DeleteIndex(const std::u16string& name)
 {
-    for (auto it = FIndexDefs.begin(); it != FIndexDefs.end(); ++it) {
-        if (!core::SameText(it->Name, name))
+    for (int i = 0; i < FIndexDefs->Count(); ++i) {
+        if (!core::SameText(FIndexDefs->Items(i)->Name(), name))
             continue;
         if (Active()) {
             if (!FFieldsIndex && core::SameText(FIndexName, name))
@@ -201,7 +202,7 @@ void TCustomClientDataSet::DeleteIndex(const std::u16string& name)
             if (r != engine::DBERR_NOSUCHINDEX)
                 Check(r);
         }
-        FIndexDefs.erase(it);
+        FIndexDefs->Delete(i);
         return;
     }
     DatabaseErrorFmt(this, "Index '{}' not found", core::ToUtf8(name));

@@ -66,6 +66,11 @@ void TCustomClientDataSet::Post()
 
 void TCustomClientDataSet::Cancel()
 {
+    // The nested rows being edited belong to the record being abandoned:
+    // they are cancelled first, so that the browse-mode check that follows
+    // does not post them.
+    if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
+        ForEachNested([](TCustomClientDataSet* n) { n->Cancel(); });
     TDataSet::Cancel();
     if (State() == TDataSetState::dsSetKey)
         PostKeyBuffer(false);

@@ -2,6 +2,7 @@
 // Searching by key values of the current index is in client_dataset_keys.cpp.
 #include <cstring>
 
+#include "core/datetime.h"
 #include "core/ustring.h"
 #include "data/client_dataset.h"
 #include "data/db_error.h"
@@ -59,6 +60,27 @@ std::u16string Bracketed(const std::u16string& name)
     return out;
 }
 
+// A date or time key as the filter syntax reads it for the field's type:
+// "yyyy-mm-dd" for a date, "hh:nn:ss.zzz" for a time, both for a date and
+// time. Text is left as given (the filter reads the locale's format too).
+std::u16string TemporalText(TFieldType type, const core::Variant& v)
+{
+    if (const auto* text = std::get_if<std::u16string>(&v))
+        return *text;
+    const core::TDateTime value = core::VarToDouble(v);
+    core::DateParts d;
+    core::TimeParts t;
+    if (!core::TryDecodeDate(value, d) || !core::TryDecodeTime(value, t))
+        return core::VarToStr(v);
+    const std::string date = fmt::format("{:04}-{:02}-{:02}", d.Year, d.Month, d.Day);
+    const std::string time = fmt::format("{:02}:{:02}:{:02}.{:03}", t.Hour, t.Min, t.Sec, t.MSec);
+    if (type == TFieldType::ftDate)
+        return core::FromUtf8(date);
+    if (type == TFieldType::ftTime)
+        return core::FromUtf8(time);
+    return core::FromUtf8(date + " " + time);
+}
+
 const core::Variant& ValueAt(const core::Variant& values, std::size_t i, std::size_t count)
 {
     if (count == 1 && !core::VarIsArray(values))
@@ -106,7 +128,7 @@ bool TCustomClientDataSet::LocateRecord(const std::u16string& keyFields, const c
         } else if (IsNumericField(f->DataType())) {
             text += value;
         } else if (IsTemporalField(f->DataType())) {
-            text += Quoted(value);
+            text += Quoted(TemporalText(f->DataType(), v));
         } else {
             DatabaseErrorFmt(this, "Field '{}' is of an unsupported type", core::ToUtf8(f->FieldName()));
         }
@@ -145,25 +167,34 @@ core::Variant TCustomClientDataSet::Lookup(const std::u16string& keyFields, cons
 {
     if (!LocateRecord(keyFields, keyValues, {}))
         return core::VarNull{};
-    // The window does not move: the found record is read into a buffer of
-    // its own and the fields look at it as they look at a record under a filter.
+    // The window does not move: the found record is read into the scratch
+    // buffer, its calculated and lookup fields are computed there, and the
+    // fields read it as the buffer being calculated.
     const std::vector<TField*> fields = GetFieldList(resultFields);
-    std::vector<uint8_t> record(static_cast<std::size_t>(FRecordSize), 0);
-    Check(FDSCursor->GetCurrentRecord(record.data()));
+    std::vector<uint8_t> own;
+    TRecordBuffer scratch = Buffers(BufferCount());
+    if (!scratch) {
+        own.assign(static_cast<std::size_t>(FRecBufSize), 0);
+        scratch = own.data();
+    }
+    Check(FDSCursor->GetCurrentRecord(scratch));
+    TRecInfo& info = RecInfo(scratch);
+    info.BookmarkFlag = static_cast<uint8_t>(TBookmarkFlag::bfCurrent);
+    std::uint32_t seq = 0;
+    info.RecordNumber = FDSCursor->GetSequenceNumber(&seq) == engine::DBERR_NONE ? static_cast<int32_t>(seq) : -1;
+    uint8_t attr = 0;
+    info.Attribute = FDSCursor->GetRecordAttribute(&attr) == engine::DBERR_NONE ? attr : 0;
     std::vector<core::Variant> values;
-    const std::uint8_t* saveBuffer = FFilterBuffer;
-    FFilterBuffer = record.data();
-    const TDataSetState save = SetTempState(TDataSetState::dsFilter);
+    const TDataSetState save = SetTempState(TDataSetState::dsCalcFields);
     try {
+        CalculateFields(scratch);
         for (TField* f : fields)
             values.push_back(f->Value());
     } catch (...) {
         RestoreState(save);
-        FFilterBuffer = saveBuffer;
         throw;
     }
     RestoreState(save);
-    FFilterBuffer = saveBuffer;
     if (values.size() == 1)
         return values[0];
     core::VariantArray arr;

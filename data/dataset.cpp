@@ -16,7 +16,7 @@ constexpr TFieldKinds kDataFieldKinds{TFieldKind::fkData, TFieldKind::fkCalculat
 TDataSet::TDataSet(components::TComponent* owner)
     : TComponent(owner), FFields(std::make_unique<TFields>(this, kDataFieldKinds)),
       FAggFields(std::make_unique<TFields>(this, TFieldKinds{TFieldKind::fkAggregate})),
-      FFieldDefs(std::make_unique<TFieldDefs>(this))
+      FFieldDefs(std::make_unique<TFieldDefs>(this)), FConstraints(std::make_unique<TCheckConstraints>(this))
 {
     ClearBuffers();
 }

@@ -13,6 +13,7 @@
 #include "core/closure.h"
 #include "core/variant.h"
 #include "data/blob_stream.h"
+#include "data/check_constraints.h"
 #include "data/db_error.h"
 #include "data/db_types.h"
 #include "data/field.h"
@@ -116,6 +117,8 @@ public:
     TFields& AggFields() const { return *FAggFields; }
     int FieldCount() const { return FFields->Count(); }
     TFieldDefs& FieldDefs() const { return *FFieldDefs; }
+    // Record-level constraints, checked by the storage on every post.
+    TCheckConstraints* Constraints() const { return FConstraints.get(); }
     TFieldOptions& FieldOptions() { return FFieldOptions; }
     TField* FieldByName(std::u16string_view name) const { return FFields->FieldByName(name); }
     TField* FindField(std::u16string_view name) const { return FFields->FindField(name); }
@@ -299,6 +302,8 @@ protected:
     void DoInternalOpen();
     void OpenCursorComplete();
     bool InternalOpenComplete() const { return FInternalOpenComplete; }
+    // Some bound field is computed by the storage (internally calculated).
+    bool HasInternalCalcFields() const { return FInternalCalcFields; }
     bool IsDestroying() const { return InState(components::TComponentState::csDestroying); }
 
 private:
@@ -318,6 +323,7 @@ private:
     std::unique_ptr<TFields> FFields;
     std::unique_ptr<TFields> FAggFields;
     std::unique_ptr<TFieldDefs> FFieldDefs;
+    std::unique_ptr<TCheckConstraints> FConstraints;
     std::vector<TDataSource*> FDataSources;
     std::vector<TDataSetBlobStream*> FBlobStreams;
     TDataLink* FFirstDataLink = nullptr;

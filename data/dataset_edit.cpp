@@ -231,9 +231,10 @@ void TDataSet::AddRecord(const std::vector<core::Variant>& values, bool append)
             FState = TDataSetState::dsInsert;
             DoOnNewRecord();
             DoAfterInsert();
-            const int n = std::min(static_cast<int>(values.size()), FieldCount());
-            for (int i = 0; i < n; ++i)
-                Fields().Fields(i)->SetAsVariant(values[static_cast<size_t>(i)]);
+            // A value beyond the last field is an error (the field list
+            // raises for its index), not something to drop.
+            for (size_t i = 0; i < values.size(); ++i)
+                Fields().Fields(static_cast<int>(i))->SetAsVariant(values[i]);
             DoBeforePost();
             InternalAddRecord(ActiveBuffer(), append);
         } catch (...) {

@@ -421,10 +421,16 @@ void TDataSet::SetFieldValues(std::u16string_view names, const core::Variant& va
         FieldByName(core::Trim(names))->SetAsVariant(value);
         return;
     }
+    // One value per field, checked before any field changes: a scalar or a
+    // short array would otherwise leave the other fields emptied.
     const std::vector<TField*> list = GetFieldList(names);
     const auto* array = std::get_if<core::VariantArray>(&value);
+    if (!array)
+        DatabaseError(u"Variant is not an array", this);
+    if (array->size() < list.size())
+        DatabaseErrorFmt(this, "List index out of bounds ({})", array->size());
     for (size_t i = 0; i < list.size(); ++i)
-        list[i]->SetAsVariant(array && i < array->size() ? (*array)[i].Value : core::Variant{});
+        list[i]->SetAsVariant((*array)[i].Value);
 }
 
 } // namespace data

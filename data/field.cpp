@@ -18,8 +18,15 @@ TField::TField(TComponent* owner) : TComponent(owner) {}
 
 TField::~TField()
 {
-    if (FDataSet && FDataSet->Active() && !FDataSet->InState(components::TComponentState::csDestroying))
-        FDataSet->Close();
+    // A destructor must not throw: a failing close (a BeforeClose or
+    // AfterClose handler, a save to the dataset's file) is reported instead.
+    if (FDataSet && FDataSet->Active() && !FDataSet->InState(components::TComponentState::csDestroying)) {
+        try {
+            FDataSet->Close();
+        } catch (...) {
+            components::HandleException(std::current_exception());
+        }
+    }
     // Also a child of an object field that has no dataset leaves its list.
     if (FFields)
         FFields->Remove(this);
@@ -492,6 +499,10 @@ uint8_t* TField::IOBuffer(size_t size) const
 DEFINE_CLASS(TField)
     .Property(u"Alignment", &TField::Alignment, &TField::SetAlignment).Default(0)
     .Property(u"AutoGenerateValue", &TField::AutoGenerateValue, &TField::SetAutoGenerateValue).Default(0)
+    .Property(u"ConstraintErrorMessage", &TField::ConstraintErrorMessage, &TField::SetConstraintErrorMessage)
+    .Property(u"CustomConstraint", &TField::CustomConstraint, &TField::SetCustomConstraint)
+    .Property(u"DefaultExpression", &TField::DefaultExpression, &TField::SetDefaultExpression)
+    .Property(u"ImportedConstraint", &TField::ImportedConstraint, &TField::SetImportedConstraint)
     .Property(u"DisplayLabel", &TField::DisplayLabelValue, &TField::SetDisplayLabel)
         .Stored(&TField::HasDisplayLabel)
     .Property(u"DisplayWidth", &TField::FDisplayWidth, &TField::SetDisplayWidth).Stored(&TField::HasDisplayWidth)

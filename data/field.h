@@ -75,6 +75,17 @@ public:
     void SetProviderFlags(TProviderFlags value) { FProviderFlags = value; }
     TAutoRefreshFlag AutoGenerateValue() const { return FAutoGenerateValue; }
     void SetAutoGenerateValue(TAutoRefreshFlag value) { FAutoGenerateValue = value; }
+    // Constraint and default expressions in filter syntax, handed to the
+    // storage when the dataset opens; the message is shown when a value fails.
+    const std::u16string& CustomConstraint() const { return FCustomConstraint; }
+    void SetCustomConstraint(const std::u16string& value) { FCustomConstraint = value; }
+    const std::u16string& ImportedConstraint() const { return FImportedConstraint; }
+    void SetImportedConstraint(const std::u16string& value) { FImportedConstraint = value; }
+    const std::u16string& ConstraintErrorMessage() const { return FConstraintErrorMessage; }
+    void SetConstraintErrorMessage(const std::u16string& value) { FConstraintErrorMessage = value; }
+    const std::u16string& DefaultExpression() const { return FDefaultExpression; }
+    void SetDefaultExpression(const std::u16string& value) { FDefaultExpression = value; }
+    bool HasConstraints() const { return !FCustomConstraint.empty() || !FImportedConstraint.empty(); }
 
     // Typed access through the virtual accessors.
     std::u16string AsString() const { return GetAsString(); }
@@ -224,6 +235,7 @@ protected:
     std::vector<uint8_t> FWriteBuffer;
     int FWriteSize = 0; // bytes a written value is padded to for the bound storage
     std::u16string FOrigin;
+    std::u16string FCustomConstraint, FImportedConstraint, FConstraintErrorMessage, FDefaultExpression;
     TProviderFlags FProviderFlags{TProviderFlag::pfInUpdate, TProviderFlag::pfInWhere};
     uint64_t FValidChars[4] = {0, 0, 0, 0};
     TFieldLifeCycle FLifeCycle = TFieldLifeCycle::lcPersistent;

@@ -7,6 +7,7 @@
 
 #include "core/datetime.h"
 #include "data/db_error.h"
+#include "data/field_date_text.h"
 #include "data/filter/filter_messages.h"
 #include "engine/dstypes.h"
 
@@ -159,12 +160,47 @@ bool ParseStamp(const std::string& s, Stamp& st)
     return TimeText(s, at, st) && at == s.size();
 }
 
+// The text in the locale's date and time format, as the date-time fields
+// read what is typed into them.
+bool ParseLocaleStamp(std::u16string_view text, Stamp& st)
+{
+    core::TDateTime value = 0;
+    if (TryStrToDate(text, value)) {
+        st.hasDate = true;
+    } else if (TryStrToTime(text, value)) {
+        st.hasTime = true;
+    } else if (TryStrToDateTime(text, value)) {
+        st.hasDate = st.hasTime = true;
+    } else {
+        return false;
+    }
+    core::DateParts d;
+    core::TimeParts t;
+    if (!core::TryDecodeDate(value, d) || !core::TryDecodeTime(value, t))
+        return false;
+    if (st.hasDate) {
+        st.year = d.Year;
+        st.month = d.Month;
+        st.day = d.Day;
+        st.dayNo = static_cast<std::int32_t>(value) + core::DateDelta;
+    }
+    st.hour = t.Hour;
+    st.minute = t.Min;
+    st.second = t.Sec;
+    st.msec = t.MSec;
+    return true;
+}
+
 Stamp StampOf(const TExprNode& n, const char* message, bool needDate, bool needTime)
 {
     const std::u16string text = core::VarToStr(n.FData);
     Stamp st;
-    if (std::holds_alternative<bool>(n.FData) || !ParseStamp(Ascii(text, u'\0'), st) || (needDate && !st.hasDate) ||
-        (needTime && !st.hasTime))
+    bool ok = !std::holds_alternative<bool>(n.FData);
+    if (ok && !ParseStamp(Ascii(text, u'\0'), st)) {
+        st = Stamp{};
+        ok = ParseLocaleStamp(text, st);
+    }
+    if (!ok || (needDate && !st.hasDate) || (needTime && !st.hasTime))
         Error(message, core::ToUtf8(text));
     return st;
 }

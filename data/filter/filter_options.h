@@ -12,3 +12,5 @@ enum class TFilterOption : std::uint8_t { foCaseInsensitive, foNoPartialCompare 
 using TFilterOptions = components::TSet<TFilterOption>;
 
 } // namespace data
+
+DECLARE_ENUM_NAMES(data::TFilterOption, u"foCaseInsensitive", u"foNoPartialCompare");
