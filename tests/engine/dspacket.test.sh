@@ -60,7 +60,9 @@ sed 's/"table_attrs":\[/"table_attrs":[{"name":"NOTE","type":"0x80490004","value
     "$data/change_log.json" > "$tmp/long.json"
 for f in "$data/change_log.json" "$data/delta.json" "$tmp/long.json"; do
     name=$(basename "$f" .json)
-    "$tool" make "$f" "$tmp/$name.pkt" || fail "make $name"
+    "$tool" make "$f" "$tmp/$name.made.pkt" || fail "make $name"
+    # the table's own binary form is the reference
+    "$tool" convert "$tmp/$name.made.pkt" "$tmp/$name.pkt" --binary || fail "convert $name to binary"
     "$tool" show "$tmp/$name.pkt" > "$tmp/$name.show" || fail "show $name"
     for mode in --xml --xml-utf8; do
         "$tool" convert "$tmp/$name.pkt" "$tmp/$name.xml" $mode || fail "convert $name $mode"
