@@ -134,10 +134,14 @@ EngineResult DSCursor::InsertRecord(const std::uint8_t* recBuf) noexcept
         Wr32(work.data() + d.fields[i].iFldOffsInRec, nl);
         work[static_cast<std::size_t>(d.fields[i].iNullOffsInRec)] = BLANK_NONE;
     }
-    // in an order without keys the new record takes the current record's place
+    // in an order without keys the new record takes the place of the record
+    // the cursor stands on, or on whose crack it stands (a dataset's insert
+    // leaves the cursor there)
     Sync();
     const std::shared_ptr<DSIndex>& keyless = Filtering() ? base_ : order_;
-    if (state_ == DBERR_NONE && keyless->keyFields() == 0 && keyless->kind() == IndexKind::Ordinary)
+    const bool atRecord = state_ == DBERR_NONE || state_ == DBERR_NOCURRREC || state_ == DBERR_KEYORRECDELETED;
+    if (atRecord && pos_ >= 1 && pos_ <= static_cast<std::int64_t>(order_->count()) && keyless->keyFields() == 0 &&
+        keyless->kind() == IndexKind::Ordinary)
         keyless->SetInsertionPoint(keyless->PositionOf(order_->SlotAt(static_cast<std::uint32_t>(pos_))));
     std::uint32_t slot = 0;
     const EngineResult inserted = table_->EditInsert(work.data(), &slot, link);

@@ -241,9 +241,11 @@ TEST(Editing, InsertInAnOrderWithoutKeysTakesTheCurrentRecordsPlace)
         std::int32_t standOn; // 0: before the first record
         std::vector<std::string> rows;
         std::uint32_t seqNo; // of the new record
+        bool crack = false;  // on the crack before the record, as a dataset's Insert leaves it
     };
     const std::vector<Case> cases = {
         {"on the second record", 2, {"Ana", "Novo", "Bia", "Caio"}, 2},
+        {"on the crack before the second record", 2, {"Ana", "Novo", "Bia", "Caio"}, 2, true},
         {"on the first record", 1, {"Novo", "Ana", "Bia", "Caio"}, 1},
         {"on the last record", 3, {"Ana", "Bia", "Novo", "Caio"}, 3},
         {"off a record", 0, {"Ana", "Bia", "Caio", "Novo"}, 4},
@@ -256,6 +258,9 @@ TEST(Editing, InsertInAnOrderWithoutKeysTakesTheCurrentRecordsPlace)
             ASSERT_EQ(t->SetProp(dspropLOGCHANGES, logging), DBERR_NONE);
             if (c.standOn) {
                 ASSERT_TRUE(GoTo(cur.get(), c.standOn));
+                if (c.crack) {
+                    ASSERT_EQ(cur->SetProp(curpropSETCRACK, 0), DBERR_NONE);
+                }
             } else {
                 ASSERT_EQ(cur->MoveToBOF(), DBERR_NONE);
             }
