@@ -377,6 +377,12 @@ EngineResult DSBASE::BuildFromMetadata(const DSEXTRACT& x, int level, bool neste
             f.iFldLen = static_cast<std::int32_t>(size);
             if (f.iFldType == fldBYTES)
                 f.iUnits1 = static_cast<std::int32_t>(size);
+            // a fixed string column holds size bytes of text: its width, to
+            // which the record adds the terminator (or length prefix)
+            if (f.iFldType == fldZSTRING || f.iFldType == fldUNICODE) {
+                f.iUnits1 = static_cast<std::int32_t>(size);
+                f.iFldLen = 0;
+            }
         }
         bool hasWidth = false;
         std::vector<OptParam> kept;
@@ -493,17 +499,34 @@ EngineResult DSBASE::AppendData(const std::uint8_t* packet, std::size_t size, DS
     if (x.Open(packet, size) != DBERR_NONE) {
         // not a binary packet: the XML reader decides
         DSPacket bin;
-        if (EngineResult rx = XmlToPacket(packet, size, codePage_, &bin))
+        if (EngineResult rx = XmlToPacket(packet, size, codePage_, &bin, utf8Metadata_))
             return rx;
         return AppendData(bin.data(), bin.size(), last);
     }
     const bool fresh = !HasFields();
+    // the table settings a packet's attributes change: a packet that fails
+    // leaves them as they were
+    struct Settings {
+        bool logChanges, disableDeletes, disableInserts, disableEdits;
+        std::int32_t mdSemantics, remoteUpdateMode;
+    };
+    const Settings before{logChanges_,   disableDeletes_, disableInserts_,
+                          disableEdits_, mdSemantics_,    remoteUpdateMode_};
+    auto clearAll = [&] {
+        ClearAll();
+        logChanges_ = before.logChanges;
+        disableDeletes_ = before.disableDeletes;
+        disableInserts_ = before.disableInserts;
+        disableEdits_ = before.disableEdits;
+        mdSemantics_ = before.mdSemantics;
+        remoteUpdateMode_ = before.remoteUpdateMode;
+    };
     try {
         if (fresh) {
             if (!(x.header().flags & kPacketHasMetadata))
                 return DBERR_NOMETADATA;
             if (EngineResult r = x.ReadMetadata()) {
-                ClearAll();
+                clearAll();
                 return r;
             }
             EngineResult r = BuildFromMetadata(x, 0, false);
@@ -524,7 +547,7 @@ EngineResult DSBASE::AppendData(const std::uint8_t* packet, std::size_t size, DS
             if (r == DBERR_NONE)
                 r = LoadedLogCheck();
             if (r != DBERR_NONE) {
-                ClearAll();
+                clearAll();
                 return r;
             }
         } else {
@@ -559,7 +582,7 @@ EngineResult DSBASE::AppendData(const std::uint8_t* packet, std::size_t size, DS
         }
     } catch (...) {
         if (fresh)
-            ClearAll();
+            clearAll();
         return DBERR_NOMEMORY;
     }
     partial_ = !last;

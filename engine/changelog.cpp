@@ -260,11 +260,16 @@ EngineResult DSBASE::EditModify(std::uint32_t slot, const std::uint8_t* rec, std
     return DBERR_NONE;
 }
 
-EngineResult DSBASE::EditDelete(std::uint32_t slot)
+EngineResult DSBASE::DeleteAllowed() const
 {
     // A read-only table refuses every change, logged or not.
-    if (readOnly_ || (logChanges_ && disableDeletes_))
-        return DBERR_READONLYDB;
+    return readOnly_ || (logChanges_ && disableDeletes_) ? DBERR_READONLYDB : DBERR_NONE;
+}
+
+EngineResult DSBASE::EditDelete(std::uint32_t slot)
+{
+    if (EngineResult e = DeleteAllowed())
+        return e;
     if (slot == 0 || slot > d_.SlotCount() || (d_.attrs[slot - 1] & dsIsNotVisible))
         return DBERR_NA;
     if (logChanges_)
@@ -689,10 +694,16 @@ EngineResult DSBASE::RollBack(std::uint32_t savePoint) noexcept
         if (EngineResult e = UndoLast(&affected))
             return e == DBERR_NOTHINGTOUNDO ? DBERR_NONE : e;
     if (savePoint != 0) {
-        // a save point is used up by rolling back to it
+        // rolling back to a save point uses up one of its users; the last
+        // one's roll-back uses up the save point
         const std::uint32_t id = savePoint & 0xFFFFu;
-        savePoints_[id - 1].valid = false;
-        validPoints_.erase(std::remove(validPoints_.begin(), validPoints_.end(), id), validPoints_.end());
+        SavePoint& sp = savePoints_[id - 1];
+        if (sp.users > 1) {
+            --sp.users;
+        } else {
+            sp.valid = false;
+            validPoints_.erase(std::remove(validPoints_.begin(), validPoints_.end(), id), validPoints_.end());
+        }
     }
     if (changeLog_.empty())
         ForgetSavePoints();

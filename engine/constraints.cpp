@@ -1,6 +1,6 @@
-// Record and field constraints: reading them from the table's attributes,
-// checking records against them, and the table and cursor operations that
-// use them.
+// Record and field constraints and default values: reading them from the
+// table's attributes, checking records against them, applying defaults, and
+// the table and cursor operations that use them.
 #include "engine/constraints.h"
 
 #include <strings.h>
@@ -18,7 +18,7 @@ namespace engine {
 
 namespace {
 
-enum class ConstraintAttr { None, Record, Field };
+enum class ConstraintAttr { None, Record, Field, Default };
 
 ConstraintAttr KindOf(const std::string& name)
 {
@@ -28,6 +28,9 @@ ConstraintAttr KindOf(const std::string& name)
     for (const char* n : {"QORDOMAIN_X", "QORDOMAIN_CL"})
         if (strcasecmp(name.c_str(), n) == 0)
             return ConstraintAttr::Field;
+    for (const char* n : {"QORDEFAULT_X", "QORDEFAULT_CL"})
+        if (strcasecmp(name.c_str(), n) == 0)
+            return ConstraintAttr::Default;
     return ConstraintAttr::None;
 }
 
@@ -123,7 +126,9 @@ EngineResult ConstraintSet::Refresh(const std::vector<OptParam>& params, const T
         std::unique_ptr<expr::ExprProgram> prog;
         if (EngineResult r = expr::ExprProgram::Compile(e.blob.data(), e.blob.size(), fields, prog))
             return built_ = r;
-        if (prog->ResultType() != expr::VType::Bool && prog->ResultType() != expr::VType::Null)
+        e.isDefault = kind == ConstraintAttr::Default;
+        if (e.isDefault ? prog->AssignedField() == 0
+                        : prog->ResultType() != expr::VType::Bool && prog->ResultType() != expr::VType::Null)
             return built_ = DBERR_TYPEMISMATCH;
         e.program = std::shared_ptr<expr::ExprProgram>(prog.release());
         entries_.push_back(std::move(e));
@@ -136,7 +141,7 @@ EngineResult ConstraintSet::Check(std::uint32_t fieldNo, const std::uint8_t* rec
 {
     access.SetRecord(rec);
     for (ConstraintEntry& e : entries_) {
-        if (e.fieldLevel != (fieldNo != 0))
+        if (e.isDefault || e.fieldLevel != (fieldNo != 0))
             continue;
         if (fieldNo != 0) {
             bool reads = false;
@@ -159,7 +164,7 @@ EngineResult ConstraintSet::Check(std::uint32_t fieldNo, const std::uint8_t* rec
 bool ConstraintSet::HasFieldConstraint(std::uint32_t fieldNo) const
 {
     for (const ConstraintEntry& e : entries_)
-        if (e.fieldLevel)
+        if (e.fieldLevel && !e.isDefault)
             for (int f : e.program->FieldsRead())
                 if (f == static_cast<int>(fieldNo))
                     return true;
@@ -170,13 +175,147 @@ std::vector<int> ConstraintSet::RequiredFields() const
 {
     std::vector<int> out;
     for (const ConstraintEntry& e : entries_)
-        if (e.requiredFlag && e.program->FieldsRead().size() == 1)
+        if (e.requiredFlag && !e.isDefault && e.program->FieldsRead().size() == 1)
             out.push_back(e.program->FieldsRead()[0]);
     return out;
 }
 
+namespace {
+
+template <class T>
+void Put(std::uint8_t* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Stores an expression value into a field of a record buffer; false when the
+// field's type takes no such value (or the value does not fit).
+bool StoreValue(const DSFLDDesc& f, const expr::Value& v, std::uint8_t* rec)
+{
+    std::uint8_t* p = rec + f.iFldOffsInRec;
+    const auto len = static_cast<std::size_t>(f.iFldLen);
+    switch (f.iFldType) {
+    case fldBOOL:
+    case fldBOOL8:
+    case fldBOOL32: {
+        if (v.type != expr::VType::Bool && v.type != expr::VType::Int)
+            return false;
+        std::memset(p, 0, len);
+        p[0] = v.i != 0 ? 1 : 0;
+        return true;
+    }
+    case fldINT8:
+    case fldINT16:
+    case fldINT32:
+    case fldINT64:
+    case fldUINT8:
+    case fldUINT16:
+    case fldUINT32:
+    case fldUINT64: {
+        if (v.type != expr::VType::Int || len == 0 || len > 8)
+            return false;
+        for (std::size_t k = 0; k < len; ++k)
+            p[k] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(v.i) >> (8 * k));
+        return true;
+    }
+    case fldFLOAT:
+        if (v.type == expr::VType::Float)
+            Put(p, v.f);
+        else if (v.type == expr::VType::Int)
+            Put(p, static_cast<double>(v.i));
+        else
+            return false;
+        return true;
+    case fldSINGLE:
+        if (v.type == expr::VType::Float)
+            Put(p, static_cast<float>(v.f));
+        else if (v.type == expr::VType::Int)
+            Put(p, static_cast<float>(v.i));
+        else
+            return false;
+        return true;
+    case fldDATE:
+    case fldTIME:
+        if (v.type != (f.iFldType == fldDATE ? expr::VType::Date : expr::VType::Time))
+            return false;
+        Put(p, static_cast<std::int32_t>(v.i));
+        return true;
+    case fldTIMESTAMP:
+        if (v.type == expr::VType::Stamp)
+            Put(p, v.f);
+        else if (v.type == expr::VType::Date)
+            Put(p, static_cast<double>(v.i) * 86400000.0);
+        else
+            return false;
+        return true;
+    case fldZSTRING: {
+        if (v.type != expr::VType::Str || len == 0)
+            return false;
+        const std::size_t n = std::min(v.s.size(), len - 1);
+        std::memset(p, 0, len);
+        std::memcpy(p, v.s.data(), n);
+        return true;
+    }
+    case fldUNICODE: {
+        if (v.type != expr::VType::WStr || len < 2)
+            return false;
+        const std::size_t n = std::min(v.w.size() * 2, (len - 2) & ~std::size_t{1});
+        std::memset(p, 0, len);
+        p[0] = static_cast<std::uint8_t>(n);
+        p[1] = static_cast<std::uint8_t>(n >> 8);
+        for (std::size_t k = 0; k < n / 2; ++k) {
+            p[2 + 2 * k] = static_cast<std::uint8_t>(v.w[k]);
+            p[3 + 2 * k] = static_cast<std::uint8_t>(v.w[k] >> 8);
+        }
+        return true;
+    }
+    default: return false; // BCD, SQL time stamps, blobs: no default from an expression
+    }
+}
+
+} // namespace
+
+EngineResult ConstraintSet::ApplyDefaults(std::uint8_t* rec, const TableData& data, StoredRecordAccess& access)
+{
+    access.SetRecord(rec);
+    for (ConstraintEntry& e : entries_) {
+        if (!e.isDefault)
+            continue;
+        const int fieldNo = e.program->AssignedField();
+        if (fieldNo < 1 || static_cast<std::size_t>(fieldNo) > data.fields.size())
+            continue;
+        expr::Value v;
+        if (EngineResult r = e.program->Evaluate(access, v))
+            return r;
+        if (v.type == expr::VType::Null)
+            continue; // a blank default leaves the field blank
+        const DSFLDDesc& f = data.fields[static_cast<std::size_t>(fieldNo - 1)];
+        if (!StoreValue(f, v, rec))
+            return DBERR_TYPEMISMATCH;
+        rec[f.iNullOffsInRec] = BLANK_NONE;
+    }
+    return DBERR_NONE;
+}
+
 // ---------------------------------------------------------------------------
 // DSBASE
+
+EngineResult DSBASE::ApplyDefaults(std::uint8_t* rec)
+{
+    std::lock_guard lock(mu_);
+    try {
+        if (!constraints_)
+            constraints_ = std::make_shared<ConstraintSet>();
+        if (EngineResult r = constraints_->Refresh(tableParams_, d_))
+            return r;
+        if (constraints_->Empty())
+            return DBERR_NONE;
+        StoredRecordAccess access(d_);
+        return constraints_->ApplyDefaults(rec, d_, access);
+    } catch (...) {
+        return DBERR_NOMEMORY;
+    }
+}
 
 void DSBASE::MarkConstraintRequiredFields()
 {

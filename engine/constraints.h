@@ -1,8 +1,9 @@
-// Record and field constraints of a table. They come with the table's
-// attributes "QORRECORD_X"/"QORRECORD_CL" (record constraints, checked on
-// every insert and modification) and "QORDOMAIN_X"/"QORDOMAIN_CL" (field
-// constraints, checked by VerifyField for the fields they read). Each value
-// is one constraint entry:
+// Record and field constraints and default values of a table. They come with
+// the table's attributes "QORRECORD_X"/"QORRECORD_CL" (record constraints,
+// checked on every insert and modification), "QORDOMAIN_X"/"QORDOMAIN_CL"
+// (field constraints, checked by VerifyField for the fields they read) and
+// "QORDEFAULT_X"/"QORDEFAULT_CL" (default values, applied by InitRecord).
+// Each value is one constraint entry:
 //
 //   int32 message length L, int32 (not used), flag byte, L bytes of message,
 //   expression blob
@@ -31,6 +32,7 @@ constexpr std::size_t kConstraintMessageMax = 127;
 
 struct ConstraintEntry {
     bool fieldLevel = false; // from "QORDOMAIN_*"
+    bool isDefault = false;  // from "QORDEFAULT_*": assigns a field's value
     bool requiredFlag = false;
     std::string message; // up to its terminator; cut when handed out
     std::vector<std::uint8_t> blob;
@@ -58,6 +60,9 @@ public:
     // (empty when it has none). An unknown result (a blank operand) passes.
     EngineResult Check(std::uint32_t fieldNo, const std::uint8_t* rec, StoredRecordAccess& access,
                        std::string& message);
+    // Applies the default-value expressions to a new record buffer, in the
+    // order they came: each sets its field unless it yields a blank.
+    EngineResult ApplyDefaults(std::uint8_t* rec, const TableData& data, StoredRecordAccess& access);
 
 private:
     std::vector<std::uint8_t> key_; // what the entries were read from

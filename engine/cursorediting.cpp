@@ -134,9 +134,20 @@ EngineResult DSCursor::InsertRecord(const std::uint8_t* recBuf) noexcept
         Wr32(work.data() + d.fields[i].iFldOffsInRec, nl);
         work[static_cast<std::size_t>(d.fields[i].iNullOffsInRec)] = BLANK_NONE;
     }
+    // in an order without keys the new record takes the place of the record
+    // the cursor stands on, or on whose crack it stands (a dataset's insert
+    // leaves the cursor there)
+    Sync();
+    const std::shared_ptr<DSIndex>& keyless = Filtering() ? base_ : order_;
+    const bool atRecord = state_ == DBERR_NONE || state_ == DBERR_NOCURRREC || state_ == DBERR_KEYORRECDELETED;
+    if (atRecord && pos_ >= 1 && pos_ <= static_cast<std::int64_t>(order_->count()) && keyless->keyFields() == 0 &&
+        keyless->kind() == IndexKind::Ordinary)
+        keyless->SetInsertionPoint(keyless->PositionOf(order_->SlotAt(static_cast<std::uint32_t>(pos_))));
     std::uint32_t slot = 0;
-    if (EngineResult e = table_->EditInsert(work.data(), &slot, link))
-        return e;
+    const EngineResult inserted = table_->EditInsert(work.data(), &slot, link);
+    keyless->SetInsertionPoint(0);
+    if (inserted != DBERR_NONE)
+        return inserted;
     LandOn(slot, true);
     return AfterDetailChange();
 }
@@ -190,20 +201,32 @@ EngineResult DSCursor::ModifyRecord(const std::uint8_t* recBuf) noexcept
     }
     if (std::memcmp(work.data(), stored, recSize) == 0)
         return DBERR_NONE;
-    if (!d.isDelta) {
+    if (!d.isDelta)
         if (EngineResult e = table_->CheckLinkChange(slot, work.data()))
             return e;
-        try {
-            if (EngineResult e = table_->UpdateDetailLinks(slot, work.data()))
-                return e;
-        } catch (...) {
-            return DBERR_NOMEMORY;
-        }
+    // The master record changes first, so that a change it refuses itself
+    // (read-only, key violation, constraint, calculation) leaves its details
+    // as they were; then the details follow its new link values.
+    std::vector<std::uint8_t> old;
+    try {
+        old.assign(stored, stored + recSize);
+    } catch (...) {
+        return DBERR_NOMEMORY;
     }
     std::uint32_t ns = slot;
     if (EngineResult e = table_->EditModify(slot, work.data(), &ns))
         return e;
+    EngineResult cascade = DBERR_NONE;
+    if (!d.isDelta) {
+        try {
+            cascade = table_->UpdateDetailLinks(old.data(), ns);
+        } catch (...) {
+            cascade = DBERR_NOMEMORY;
+        }
+    }
     LandOn(ns, false);
+    if (cascade != DBERR_NONE)
+        return cascade;
     return AfterDetailChange();
 }
 
@@ -219,6 +242,9 @@ EngineResult DSCursor::DeleteRecord() noexcept
     if (table_->HasDetails(slot)) {
         if (!table_->CascadeDeletes())
             return DBERR_DETAILRECORDSEXIST;
+        // a delete the table refuses must not take the details first
+        if (EngineResult e = table_->DeleteAllowed())
+            return e;
         try {
             if (EngineResult e = table_->DeleteDetails(slot))
                 return e;

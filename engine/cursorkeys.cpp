@@ -24,7 +24,11 @@ EngineResult DSCursor::GetCurrentBookMark(std::uint8_t* bookmark) noexcept
     DSBOOKMRK b{};
     b.iPos = static_cast<std::int32_t>(pos_);
     b.iState = state_;
-    b.iRecNo = static_cast<std::int32_t>(state_ == DBERR_NONE ? order_->SlotAt(static_cast<std::uint32_t>(pos_)) : 0);
+    // the record at the position, also on the crack before it (8708, 8709),
+    // so that moving back to the bookmark finds the place again
+    const bool inOrder = pos_ >= 1 && pos_ <= static_cast<std::int64_t>(order_->count()) &&
+                         (state_ == DBERR_NONE || state_ == DBERR_KEYORRECDELETED || state_ == DBERR_NOCURRREC);
+    b.iRecNo = static_cast<std::int32_t>(inOrder ? order_->SlotAt(static_cast<std::uint32_t>(pos_)) : 0);
     b.iSeqNo = static_cast<std::int32_t>(order_->modCount());
     b.iOrderID = static_cast<std::int32_t>(order_->id());
     std::memcpy(bookmark, &b, sizeof b);
@@ -97,10 +101,10 @@ EngineResult DSCursor::MoveToBookMark(const std::uint8_t* bookmark) noexcept
         state_ = DBERR_BOF;
     } else {
         pos_ = p;
-        state_ = b.iState == DBERR_NOCURRREC ? DBERR_NOCURRREC : DBERR_NONE;
+        state_ = b.iState; // on the record, or on the crack before it
     }
     Remember();
-    return state_ == DBERR_NOCURRREC ? DBERR_NONE : state_;
+    return state_ == DBERR_NOCURRREC || state_ == DBERR_KEYORRECDELETED ? DBERR_NONE : state_;
 }
 
 EngineResult DSCursor::CompareBookMarks(const std::uint8_t* bm1, const std::uint8_t* bm2, std::int32_t* result) noexcept
@@ -114,13 +118,15 @@ EngineResult DSCursor::CompareBookMarks(const std::uint8_t* bm1, const std::uint
     std::memcpy(&b, bm2, sizeof b);
     if (!ValidBookmark(a) || !ValidBookmark(b))
         return DBERR_INVALIDPARAM;
+    // positions as they are now where the records are still there, else as
+    // they were when the bookmarks were taken; compared as unsigned numbers
     std::int64_t pa = 0, pb = 0;
-    // positions as they are now, not as they were when the bookmarks were taken
-    if (!ResolveBookmark(a, &pa) || !ResolveBookmark(b, &pb)) {
-        *result = 0;
-        return DBERR_RECNOTFOUND;
-    }
-    *result = pa < pb ? -1 : (pa > pb ? 1 : 0);
+    if (!ResolveBookmark(a, &pa))
+        pa = a.iPos;
+    if (!ResolveBookmark(b, &pb))
+        pb = b.iPos;
+    const auto ua = static_cast<std::uint32_t>(pa), ub = static_cast<std::uint32_t>(pb);
+    *result = ua < ub ? -1 : (ua > ub ? 1 : 0);
     return DBERR_NONE;
 }
 

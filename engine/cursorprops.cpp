@@ -70,7 +70,12 @@ EngineResult DSCursor::GetProp(CURProp prop, void* value) noexcept
         Sync();
         if (state_ != DBERR_NONE)
             return state_;
-        return DBERR_RECNOTFOUND; // no older version without a change log entry
+        const std::uint32_t slot = order_->SlotAt(static_cast<std::uint32_t>(pos_));
+        const std::uint32_t org = table_->OldestVersion(slot);
+        if (org == 0)
+            return DBERR_RECNOTFOUND; // no older version in the change log
+        std::memcpy(value, table_->data().Rec(org), static_cast<std::size_t>(table_->data().recSize));
+        return DBERR_NONE;
     }
     default: return DBERR_INVALIDPARAM;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 #include <string>
+#include <utility>
 
 namespace engine {
 
@@ -211,8 +212,11 @@ EngineResult DSIndex::RebuildFrom(const DSIDXDesc& desc, const std::vector<std::
 
 EngineResult DSIndex::Insert(std::uint32_t slot)
 {
-    // keyless orders append; a record coming back (undone delete) returns to
+    // keyless orders put a record inserted on a record at that record's
+    // place, else append; a record coming back (undone delete) returns to
     // its place in insertion order
+    if (const std::uint32_t at = std::exchange(insertionPoint_, 0); at != 0)
+        return InsertAt(at, slot);
     if (keys_.empty() && !t_->nested && (list_.size() == 0 || t_->Seq(list_.at(list_.size())) < t_->Seq(slot))) {
         list_.insert(list_.size() + 1, slot);
         ++modCount_;
@@ -270,8 +274,9 @@ EngineResult DSIndex::Replace(std::uint32_t oldSlot, std::uint32_t newSlot)
         CompareRecords(t_->Rec(oldSlot), t_->Link(oldSlot), t_->Rec(newSlot), t_->Link(newSlot)) == 0 &&
         t_->Seq(oldSlot) == t_->Seq(newSlot);
     if (sameKey || (keys_.empty() && !t_->nested)) {
+        // in place: positions do not change, so the modification count stays
+        // and cursors keep their positions without re-synchronising
         list_.replace(pos, newSlot);
-        ++modCount_; // cursors holding the old slot must re-synchronise
         return DBERR_NONE;
     }
     list_.erase(pos);

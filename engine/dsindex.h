@@ -45,6 +45,9 @@ public:
 
     EngineResult Insert(std::uint32_t slot);
     EngineResult InsertAt(std::uint32_t pos, std::uint32_t slot); // orders without keys
+    // Orders without keys: the position the next inserted record takes (a
+    // cursor inserting on a record puts it there); 0 appends. Used once.
+    void SetInsertionPoint(std::uint32_t pos) { insertionPoint_ = pos; }
     // Appends whatever the key (orders listed in an order of their own).
     void Append(std::uint32_t slot)
     {
@@ -80,6 +83,7 @@ private:
     bool temporary_;
     std::uint32_t id_;
     std::uint32_t modCount_ = 0;
+    std::uint32_t insertionPoint_ = 0;
     std::vector<KeyField> keys_;
     OrderList list_;
 };

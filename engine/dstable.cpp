@@ -46,6 +46,7 @@ void DSBASE::ClearAll()
     defaultUnique_ = 0;
     hasDefaultOrderAttr_ = false;
     changeLog_.clear();
+    netCount_ = -1;
     ForgetSavePoints();
     forward_.clear();
     pendingIndexes_.clear();
@@ -489,7 +490,9 @@ EngineResult DSBASE::RemoveIndex(const char* name) noexcept
     auto ix = FindIndex(name);
     if (!ix)
         return DBERR_NOSUCHINDEX;
-    if (ix == indexes_[0] || ix->users > 1)
+    // the table's list holds every index; any cursor ordered by it (a clone
+    // or a find cursor too) is a second holder
+    if (ix == indexes_[0] || ix->users > 0)
         return DBERR_ACTIVEINDEX;
     indexes_.erase(std::find(indexes_.begin(), indexes_.end(), ix));
     return DBERR_NONE;
@@ -567,7 +570,14 @@ EngineResult DSBASE::GetProp(DSProp prop, void* value) noexcept
     case dspropDISABLEINSERTS: *out = disableInserts_; break;
     case dspropDISABLEEDITS: *out = disableEdits_; break;
     case dspropDISABLESTRINGTRIM: *out = disableStringTrim_; break;
-    case dspropDATAHASCHANGED: *out = dataHasChanged_; break;
+    case dspropDATAHASCHANGED:
+        // a table whose own records did not change still has changed data
+        // when its nested tables have
+        *out = dataHasChanged_;
+        for (const auto& n : nested_)
+            if (*out == 0 && n)
+                n->GetProp(prop, out);
+        break;
     case dspropUTF8METADATA: *out = utf8Metadata_; break;
     case dspropUTF8ERRORMSG: *out = utf8ErrorMsg_; break;
     case dspropANSICODEPAGE: *out = codePage_; break;
@@ -711,6 +721,7 @@ EngineResult DSBASE::Reset() noexcept
     d_.links.clear();
     d_.blobs = BlobStore{};
     changeLog_.clear();
+    netCount_ = -1;
     ForgetSavePoints();
     forward_.clear();
     slotsOfLink_.clear();
@@ -763,6 +774,17 @@ std::unordered_map<std::uint32_t, std::uint32_t> DSBASE::OriginalVersions() cons
         if (changeLog_[at + 2] == 8)
             m[changeLog_[at]] = changeLog_[at + 1];
     return m;
+}
+
+std::uint32_t DSBASE::OldestVersion(std::uint32_t slot) const
+{
+    // each modification entry names the version it replaced; older entries
+    // come first, so one pass from the end walks the whole chain
+    std::uint32_t cur = slot;
+    for (std::size_t at = changeLog_.size() / 3 * 3; at >= 3; at -= 3)
+        if (changeLog_[at - 1] == 8 && changeLog_[at - 3] == cur)
+            cur = changeLog_[at - 2];
+    return cur == slot ? 0 : cur;
 }
 
 } // namespace engine

@@ -117,6 +117,9 @@ public:
     // Replaces a live record by a composed new version.
     EngineResult EditModify(std::uint32_t slot, const std::uint8_t* rec, std::uint32_t* newSlot);
     EngineResult EditDelete(std::uint32_t slot);
+    // The table's own refusal of a delete (10763), checked before any
+    // cascade so that a refused delete leaves the details alone.
+    EngineResult DeleteAllowed() const;
     // Undoes the last log entry; affected is the slot the change concerned
     // afterwards (the restored record, or the discarded one).
     EngineResult UndoLast(std::uint32_t* affected);
@@ -128,6 +131,8 @@ public:
     bool HasNestedTables() const;
     // Each modified record's original version (slot → slot), from the change log.
     std::unordered_map<std::uint32_t, std::uint32_t> OriginalVersions() const;
+    // The oldest logged version of a record's slot; 0 when it has none.
+    std::uint32_t OldestVersion(std::uint32_t slot) const;
     bool logChanges() const { return logChanges_; }
     std::size_t LogEntries() const { return changeLog_.size() / 3; }
     std::int32_t NetChangeCount() const;
@@ -163,8 +168,10 @@ public:
     // Whether a master record has live detail records in a nested table or a
     // table linked by fields.
     bool HasDetails(std::uint32_t slot) const;
-    // Live detail slots of a master record under one link id.
-    std::vector<std::uint32_t> DetailSlots(std::uint32_t slot, std::uint32_t linkId) const;
+    // Live detail slots of a master record under one link id (of the
+    // record's values in rec when given, else of the stored ones).
+    std::vector<std::uint32_t> DetailSlots(std::uint32_t slot, std::uint32_t linkId,
+                                           const std::uint8_t* rec = nullptr) const;
     // Nested tables: the next link number for a master record.
     EngineResult NewLink(std::uint32_t* link);
     bool CascadeDeletes() const { return (mdSemantics_ & (mdCASCADEDEL | dsCASCADEDELETES)) != 0; }
@@ -175,7 +182,9 @@ public:
     // Cascaded changes of a master record's details, each logged in the
     // detail table and as a detail-updated entry for the master record.
     EngineResult DeleteDetails(std::uint32_t slot);
-    EngineResult UpdateDetailLinks(std::uint32_t slot, const std::uint8_t* newRec);
+    // After a master record's modification (oldRec: its values before, now
+    // in newSlot): the details follow its new link values.
+    EngineResult UpdateDetailLinks(const std::uint8_t* oldRec, std::uint32_t newSlot);
     // Whether a detail table still has net changes for a master record.
     bool DetailHasNetChanges(std::uint32_t masterSlot, std::uint32_t linkId,
                              const std::vector<NetChange>& detailNet) const;
@@ -185,6 +194,8 @@ public:
     // (fieldNo 0) or the field constraints of a field, unless constraints are
     // disabled; a failure keeps the constraint's message for GetErrorString.
     EngineResult CheckConstraints(std::uint32_t fieldNo, const std::uint8_t* rec);
+    // Sets the fields of a new record buffer that have default-value expressions.
+    EngineResult ApplyDefaults(std::uint8_t* rec);
     // Copies the message of the last failed constraint into a GetErrorString
     // buffer and forgets it; false when there is none.
     bool TakeConstraintMessage(char* buffer);

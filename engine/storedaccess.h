@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,21 @@ public:
         if (t_.coll->ToUtf16(na.data(), na.size()) != a || t_.coll->ToUtf16(nb.data(), nb.size()) != b)
             return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
         return t_.coll->Compare(na.data(), na.size(), nb.data(), nb.size(), ci);
+    }
+    bool BlobValue(int fieldNo, std::string& out) const override
+    {
+        // a memo's text from the table's blob store (also for a record
+        // buffer being inserted or modified: its blobs are stored already)
+        std::uint32_t id = 0;
+        std::memcpy(&id, FieldValue(fieldNo), 4);
+        if (id & dsDELAYEDBIT)
+            return false; // not fetched
+        const auto* b = t_.blobs.Get(id);
+        if (b)
+            out.assign(b->begin(), b->end());
+        else
+            out.clear();
+        return true;
     }
     bool TextIsUtf8() const override { return t_.coll->codePage() == 65001; }
     std::u16string WidenText(std::string_view s) const override { return t_.coll->ToUtf16(s.data(), s.size()); }

@@ -471,6 +471,10 @@ EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
             return r;
         if (EngineResult r = w->GetDataPacket(&out))
             return r;
+        // without metadata attributes the packet cannot create a table:
+        // flag bit 0 stays clear
+        if (dontInclMetadata_)
+            Wr32(out.data() + 18, Rd32(out.data() + 18) & ~kPacketHasMetadata);
         bool flat = true;
         for (auto c : cols)
             flat = flat && d_.fields[c].iFldType != fldBLOB && d_.fields[c].iFldType != fldTABLE;
@@ -495,7 +499,7 @@ EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
         if (xmlStreamMode_ != xmlOFF) { // the same packet in its XML form
             DSPacket bin;
             bin.swap(out);
-            if (EngineResult r = PacketToXml(bin.data(), bin.size(), xmlStreamMode_, codePage_, &out))
+            if (EngineResult r = PacketToXml(bin.data(), bin.size(), xmlStreamMode_, codePage_, &out, utf8Metadata_))
                 return r;
         }
     } catch (...) {

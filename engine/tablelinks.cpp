@@ -132,12 +132,14 @@ std::size_t DSBASE::ForgetDetailUpdates(std::uint32_t linkId, std::size_t n)
     return done;
 }
 
-std::vector<std::uint32_t> DSBASE::DetailSlots(std::uint32_t slot, std::uint32_t linkId) const
+std::vector<std::uint32_t> DSBASE::DetailSlots(std::uint32_t slot, std::uint32_t linkId, const std::uint8_t* rec) const
 {
     std::vector<std::uint32_t> out;
-    if (slot == 0 || slot > d_.SlotCount())
-        return out;
-    const std::uint8_t* rec = d_.Rec(slot);
+    if (!rec) {
+        if (slot == 0 || slot > d_.SlotCount())
+            return out;
+        rec = d_.Rec(slot);
+    }
     if (linkId < kFieldLinkBase) {
         const DSBASE* n = Nested(linkId - 1);
         if (!n)
@@ -451,20 +453,21 @@ EngineResult DSBASE::CheckLinkChange(std::uint32_t slot, const std::uint8_t* new
     return result;
 }
 
-EngineResult DSBASE::UpdateDetailLinks(std::uint32_t slot, const std::uint8_t* newRec)
+EngineResult DSBASE::UpdateDetailLinks(const std::uint8_t* oldRec, std::uint32_t newSlot)
 {
     if (!CascadeUpdates())
         return DBERR_NONE;
+    const std::uint8_t* newRec = d_.Rec(newSlot);
     EngineResult result = DBERR_NONE;
     ForEachLinkByFields(fieldLinks_, nestedLinks_, [&](const FieldLink& l, std::uint32_t id) {
         if (result != DBERR_NONE)
             return;
-        if (LinkValueKey(d_.fields, l.masterFields, d_.Rec(slot)) == LinkValueKey(d_.fields, l.masterFields, newRec))
+        if (LinkValueKey(d_.fields, l.masterFields, oldRec) == LinkValueKey(d_.fields, l.masterFields, newRec))
             return;
         DSBASE& det = *l.table;
         std::lock_guard detailLock(det.mutex());
         const std::size_t before = det.LogEntries();
-        for (std::uint32_t ds : DetailSlots(slot, id)) {
+        for (std::uint32_t ds : DetailSlots(newSlot, id, oldRec)) {
             std::vector<std::uint8_t> rec(det.d_.Rec(ds), det.d_.Rec(ds) + det.d_.recSize);
             CopyLinkValues(d_.fields, l.masterFields, newRec, det.d_.fields, l.detailFields, rec.data());
             std::uint32_t ns = 0;
@@ -472,7 +475,7 @@ EngineResult DSBASE::UpdateDetailLinks(std::uint32_t slot, const std::uint8_t* n
                 break;
         }
         for (std::size_t k = before; k < det.LogEntries(); ++k)
-            if (EngineResult e = LogDetailUpdate(slot, id))
+            if (EngineResult e = LogDetailUpdate(newSlot, id))
                 result = e;
     });
     return result;

@@ -182,7 +182,7 @@ std::uint32_t KnownAttrType(const xmlv::KnownAttr* k, std::string_view value)
 
 class Reader {
 public:
-    explicit Reader(const TextCtx& ctx) : ctx_(ctx) {}
+    Reader(const TextCtx& ctx, const TextCtx& meta) : ctx_(ctx), meta_(meta) {}
 
     // docSize: the size of the document, which bounds the rows' packet size
     // for all but the shortest numeric texts.
@@ -248,7 +248,7 @@ public:
 private:
     EngineResult Text8(std::string_view raw, std::string& out) const
     {
-        return xmlv::DecodeText8(raw, ctx_, out) ? DBERR_NONE : kMismatch;
+        return xmlv::DecodeText8(raw, meta_, out) ? DBERR_NONE : kMismatch;
     }
 
     // An attribute value parsed into its packet form.
@@ -269,7 +269,14 @@ private:
             a.value.push_back(0);
             return DBERR_NONE;
         }
-        return xmlv::ParseValue(text, type, 0, 0, ctx_, a.value);
+        if (EngineResult r = xmlv::ParseValue(text, type, 0, 0, meta_, a.value);
+            r != kMismatch || !IsVarying(type) || SizeBits(type) >= 4)
+            return r;
+        // a text or byte value too long for its usual 1- or 2-byte length
+        // prefix (a malformed one fails again)
+        a.type = (type & 0xFFFF0000u) | 4u;
+        a.value.clear();
+        return xmlv::ParseValue(text, a.type, 0, 0, meta_, a.value);
     }
 
     EngineResult ReadParam(pugi::xml_node p, std::vector<BAttr>& into)
@@ -527,10 +534,12 @@ private:
         const std::size_t nc = L.cols.size();
         std::vector<const char*> vals(nc);
         std::vector<pugi::xml_node> nested(nc);
+        std::vector<std::uint8_t> unchanged(nc);
         for (pugi::xml_node row = FirstElement(container); row; row = NextElement(row)) {
             ++*count;
             std::uint32_t status = 0;
             std::fill(vals.begin(), vals.end(), nullptr);
+            std::fill(unchanged.begin(), unchanged.end(), 0);
             std::size_t hint = 0;
             for (pugi::xml_attribute at = row.first_attribute(); at; at = at.next_attribute()) {
                 const char* name = at.name();
@@ -545,8 +554,13 @@ private:
                     continue;
                 } else {
                     auto it = L.byAttr.find(name);
-                    if (it != L.byAttr.end())
+                    if (it != L.byAttr.end()) {
                         j = it->second;
+                    } else if (std::strcmp(name, kUnchangedAttr) == 0) {
+                        if (!ReadUnchanged(at.value(), unchanged))
+                            return kMismatch;
+                        continue;
+                    }
                 }
                 if (j < nc) { // attributes that name no column are passed over
                     vals[j] = at.value();
@@ -563,7 +577,8 @@ private:
                 const XCol& c = L.cols[j];
                 const bool missing = c.nested >= 0 ? !nested[j] : vals[j] == nullptr;
                 if (missing) {
-                    out[bits + j / 4] |= static_cast<std::uint8_t>(1u << (2 * (j % 4)));
+                    const unsigned blank = unchanged[j] ? BLANK_NOTCHANGED : BLANK_NULL;
+                    out[bits + j / 4] |= static_cast<std::uint8_t>(blank << (2 * (j % 4)));
                     continue;
                 }
                 if (c.nested >= 0) {
@@ -583,7 +598,29 @@ private:
         return DBERR_NONE;
     }
 
-    const TextCtx& ctx_;
+    // The column numbers (from 1) of a row's unchanged values.
+    static bool ReadUnchanged(std::string_view list, std::vector<std::uint8_t>& unchanged)
+    {
+        std::size_t i = 0;
+        while (i < list.size()) {
+            if (list[i] == ' ') {
+                ++i;
+                continue;
+            }
+            std::size_t j = list.find(' ', i);
+            if (j == std::string_view::npos)
+                j = list.size();
+            std::uint64_t col;
+            if (!xmlv::ParseInt(list.substr(i, j - i), false, 4, &col) || col == 0 || col > unchanged.size())
+                return false;
+            unchanged[col - 1] = 1;
+            i = j;
+        }
+        return true;
+    }
+
+    const TextCtx& ctx_;  // row values
+    const TextCtx& meta_; // names and attribute values
     std::vector<XLevel> levels_;
 };
 
@@ -591,7 +628,8 @@ bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.s
 
 } // namespace
 
-EngineResult XmlToPacket(const std::uint8_t* xml, std::size_t size, std::int32_t codePage, DSPacket* out) noexcept
+EngineResult XmlToPacket(const std::uint8_t* xml, std::size_t size, std::int32_t codePage, DSPacket* out,
+                         bool utf8Metadata) noexcept
 {
     if (!out || (!xml && size))
         return DBERR_INVALIDPARAM;
@@ -639,7 +677,9 @@ EngineResult XmlToPacket(const std::uint8_t* xml, std::size_t size, std::int32_t
             return kMismatch;
         const auto cp = xmlv::CodePageMap::Get(codePage);
         TextCtx ctx{cp.get(), utf8};
-        Reader r(ctx);
+        const auto utf8Cp = utf8Metadata ? xmlv::CodePageMap::Get(65001) : nullptr;
+        TextCtx meta{cp.get(), utf8, utf8Cp.get()};
+        Reader r(ctx, meta);
         out->clear();
         return r.Run(root, out, doc.size());
     } catch (...) {

@@ -232,6 +232,9 @@ std::shared_ptr<const CodePageMap> CodePageMap::Get(std::int32_t codePage)
     m->codePage = codePage;
     m->fromU.assign(65536, -1);
     const auto coll = Collation::Get(0, codePage);
+    m->conv = coll;
+    for (const std::int32_t mb : {65001, 932, 936, 949, 950, 1361, 54936})
+        m->multiByte = m->multiByte || codePage == mb;
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
         const std::u16string u = b < 0x80 ? std::u16string(1, static_cast<char16_t>(b)) : coll->ToUtf16(&c, 1);
@@ -247,6 +250,15 @@ std::shared_ptr<const CodePageMap> CodePageMap::Get(std::int32_t codePage)
 
 void AppendText8(std::string& out, const std::uint8_t* s, std::size_t n, const TextCtx& ctx)
 {
+    const CodePageMap* src = ctx.text ? ctx.text : ctx.cp;
+    if (src->multiByte || src != ctx.cp) {
+        // text of several bytes per character, or in another code page than
+        // the document's: converted as a whole, then written as the document
+        // holds it
+        const std::u16string u = src->conv->ToUtf16(reinterpret_cast<const char*>(s), n);
+        AppendText16(out, reinterpret_cast<const std::uint8_t*>(u.data()), u.size() * 2, ctx);
+        return;
+    }
     std::size_t run = 0; // start of the bytes copied as they are
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t b = s[i];
@@ -283,6 +295,41 @@ void AppendText16(std::string& out, const std::uint8_t* le, std::size_t bytes, c
 bool DecodeText8(std::string_view raw, const TextCtx& ctx, std::string& out)
 {
     out.clear();
+    const CodePageMap* src = ctx.text ? ctx.text : ctx.cp;
+    if (src->multiByte || src != ctx.cp) {
+        // characters collected as UTF-16 and converted as a whole; bytes of a
+        // document in the text's own code page stand for themselves
+        std::u16string pending;
+        bool ok = true;
+        auto flush = [&] {
+            if (pending.empty())
+                return;
+            const std::string bytes = src->conv->FromUtf16(pending.data(), pending.size());
+            ok = ok && src->conv->ToUtf16(bytes.data(), bytes.size()) == pending; // nothing lost
+            out += bytes;
+            pending.clear();
+        };
+        const bool walked = Walk(raw, ctx, [&](std::uint32_t cp, bool unicode) {
+            if (!unicode && cp >= 0x80 && src != ctx.cp) {
+                if (!ctx.cp->toU[cp])
+                    return false; // a byte the document's code page does not define
+                cp = ctx.cp->toU[cp];
+                unicode = true;
+            }
+            if (!unicode) {
+                flush();
+                out += static_cast<char>(cp);
+            } else if (cp >= 0x10000) {
+                pending += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+                pending += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                pending += static_cast<char16_t>(cp);
+            }
+            return true;
+        });
+        flush();
+        return walked && ok;
+    }
     if (!ctx.utf8 && raw.find('&') == std::string_view::npos) {
         out.assign(raw);
         return true;

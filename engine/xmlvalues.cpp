@@ -301,7 +301,7 @@ EngineResult ParseValue(std::string_view raw, std::uint32_t type, std::int32_t w
                 return bad;
             data = bin.data();
             n = bin.size();
-        } else if (base == dsfldZSTRING && PlainText8(raw, ctx.utf8)) {
+        } else if (base == dsfldZSTRING && (!ctx.text || ctx.text == ctx.cp) && PlainText8(raw, ctx.utf8)) {
             // the common case: copied straight from the document
             data = reinterpret_cast<const std::uint8_t*>(raw.data());
             n = raw.size();

@@ -11,19 +11,29 @@
 
 #include "engine/dstypes.h"
 
+namespace engine {
+class Collation;
+}
+
 namespace engine::xmlv {
 
 // Single-byte code page tables (byte -> UTF-16 and back, -1 = not in the page).
+// Multi-byte code pages (UTF-8 and the double-byte pages) have no byte
+// table: their text is converted as a whole through the collation's
+// converter.
 struct CodePageMap {
     std::int32_t codePage = 0;
+    bool multiByte = false;
     char16_t toU[256] = {};
     std::vector<std::int16_t> fromU; // 65,536 entries
+    std::shared_ptr<const Collation> conv;
     static std::shared_ptr<const CodePageMap> Get(std::int32_t codePage);
 };
 
 struct TextCtx {
     const CodePageMap* cp = nullptr;
-    bool utf8 = false; // the document is UTF-8 (else 8-bit in cp)
+    bool utf8 = false;                 // the document is UTF-8 (else 8-bit in cp)
+    const CodePageMap* text = nullptr; // 8-bit text's own code page when not cp
 };
 
 // Attribute text of 8-bit code-page text and of UTF-16LE text, escaped.

@@ -21,7 +21,8 @@ using xmlv::TextCtx;
 
 class XmlWriter final : public RowVisitor {
 public:
-    XmlWriter(const DSEXTRACT& x, const TextCtx& ctx, std::string& out) : x_(x), ctx_(ctx), out_(out)
+    XmlWriter(const DSEXTRACT& x, const TextCtx& ctx, const TextCtx& meta, std::string& out)
+        : x_(x), ctx_(ctx), meta_(meta), out_(out)
     {
         frames_.reserve(kMaxFrames);
     }
@@ -33,7 +34,7 @@ public:
         rowTags_.assign(lv.size(), "ROW");
         std::uint32_t running = 0;
         for (std::size_t l = 0; l < lv.size(); ++l) {
-            std::set<std::string> taken{"RowState"};
+            std::set<std::string> taken{"RowState", kUnchangedAttr};
             for (const auto& c : lv[l].cols) {
                 ++running;
                 if (c.name == "RowState")
@@ -52,7 +53,7 @@ public:
                 }
                 taken.insert(n);
                 std::string text; // in the document's encoding (names need no escaping)
-                xmlv::AppendText8(text, reinterpret_cast<const std::uint8_t*>(n.data()), n.size(), ctx_);
+                xmlv::AppendText8(text, reinterpret_cast<const std::uint8_t*>(n.data()), n.size(), meta_);
                 attrNames_[l].push_back(text);
             }
             for (std::size_t c = 0; c < lv[l].cols.size(); ++c)
@@ -81,12 +82,12 @@ public:
             out_ += any ? "TRUE" : "FALSE";
             return DBERR_NONE;
         }
-        return xmlv::AppendValue(out_, type, v, n, ctx_);
+        return xmlv::AppendValue(out_, type, v, n, meta_);
     }
 
     void Text(const std::string& s)
     {
-        xmlv::AppendText8(out_, reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), ctx_);
+        xmlv::AppendText8(out_, reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), meta_);
     }
 
     // <PARAM Name= Value= Type= Roundtrip=/>
@@ -153,7 +154,7 @@ public:
             const std::string& an = attrNames_[static_cast<std::size_t>(li)][c];
             out_ += "<FIELD";
             std::string plain;
-            xmlv::AppendText8(plain, reinterpret_cast<const std::uint8_t*>(col.name.data()), col.name.size(), ctx_);
+            xmlv::AppendText8(plain, reinterpret_cast<const std::uint8_t*>(col.name.data()), col.name.size(), meta_);
             if (plain != an) {
                 out_ += " fieldname=\"";
                 out_ += plain;
@@ -235,15 +236,21 @@ public:
             dest += std::to_string(status);
             dest += '"';
         }
-        frames_.push_back(Frame{level, static_cast<int>(frames_.size()) - 1, {}});
+        frames_.push_back(Frame{level, static_cast<int>(frames_.size()) - 1, {}, {}});
         return DBERR_NONE;
     }
 
     EngineResult Value(int level, std::uint32_t col, std::uint8_t blank, const std::uint8_t* p,
                        std::uint32_t len) override
     {
+        if (blank == BLANK_NOTCHANGED) {
+            // left out like a null, but listed on the row so that it reads
+            // back as unchanged rather than as null
+            frames_.back().unchanged.push_back(col + 1);
+            return DBERR_NONE;
+        }
         if (blank)
-            return DBERR_NONE; // null and unchanged values are left out
+            return DBERR_NONE; // null values are left out
         const PacketColumn& c = x_.levels()[static_cast<std::size_t>(level)].cols[col];
         if (!p && IsVarying(c.type))
             return DBERR_DELAYEDFETCHNOTSUPPORTEDXML;
@@ -282,6 +289,17 @@ public:
         Frame f = std::move(frames_.back());
         frames_.pop_back();
         std::string& dest = Dest();
+        if (!f.unchanged.empty()) {
+            dest += ' ';
+            dest += kUnchangedAttr;
+            dest += "=\"";
+            for (std::size_t i = 0; i < f.unchanged.size(); ++i) {
+                if (i)
+                    dest += ' ';
+                dest += std::to_string(f.unchanged[i]);
+            }
+            dest += '"';
+        }
         if (f.content.empty()) {
             dest += "/>";
         } else {
@@ -300,6 +318,7 @@ private:
         int level;
         int parent; // frame whose content holds this row's tag, -1: the document
         std::string content;
+        std::vector<std::uint32_t> unchanged; // column numbers (from 1) of unchanged values
     };
     // Where the tag of a new row goes: the open row's nested content, or the document.
     std::string& Dest() { return frames_.empty() ? out_ : frames_.back().content; }
@@ -311,7 +330,8 @@ private:
     }
 
     const DSEXTRACT& x_;
-    const TextCtx& ctx_;
+    const TextCtx& ctx_;  // row values
+    const TextCtx& meta_; // names and attribute values
     std::string& out_;
     std::vector<std::vector<std::string>> attrNames_;
     std::vector<std::string> rowTags_;
@@ -321,7 +341,7 @@ private:
 } // namespace
 
 EngineResult PacketToXml(const std::uint8_t* packet, std::size_t size, std::int32_t mode, std::int32_t codePage,
-                         DSPacket* out) noexcept
+                         DSPacket* out, bool utf8Metadata) noexcept
 {
     if (!out || !packet)
         return DBERR_INVALIDPARAM;
@@ -335,12 +355,14 @@ EngineResult PacketToXml(const std::uint8_t* packet, std::size_t size, std::int3
             return r;
         const auto cp = xmlv::CodePageMap::Get(codePage);
         TextCtx ctx{cp.get(), (mode & xmlXMLUTF8) != 0};
+        const auto utf8Cp = utf8Metadata ? xmlv::CodePageMap::Get(65001) : nullptr;
+        TextCtx meta{cp.get(), ctx.utf8, utf8Cp.get()};
         std::string doc;
         doc.reserve(size + size / 2 + 256);
         doc += ctx.utf8 ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>  "
                         : "<?xml version=\"1.0\" standalone=\"yes\"?>  ";
         doc += "<DATAPACKET Version=\"2.0\"><METADATA>";
-        XmlWriter w(x, ctx, doc);
+        XmlWriter w(x, ctx, meta, doc);
         if (EngineResult r = w.Names())
             return r;
         if (EngineResult r = w.Fields(0))

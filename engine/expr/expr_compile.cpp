@@ -551,14 +551,12 @@ private:
         case FuncId::Year:
         case FuncId::Month:
         case FuncId::Day:
-            if (argType(0) != VType::Date && argType(0) != VType::Stamp)
-                Fail(DBERR_TYPEMISMATCH);
-            c.type = VType::Int;
-            break;
         case FuncId::Hour:
         case FuncId::Minute:
         case FuncId::Second:
-            if (argType(0) != VType::Time && argType(0) != VType::Stamp)
+            // each part of a date, a time or a timestamp (a date's time is
+            // midnight, a time's date the day count's origin)
+            if (argType(0) != VType::Date && argType(0) != VType::Time && argType(0) != VType::Stamp)
                 Fail(DBERR_TYPEMISMATCH);
             c.type = VType::Int;
             break;

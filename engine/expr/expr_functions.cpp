@@ -140,6 +140,8 @@ Value CallFunction(const CNode& n, const Value* args, std::size_t count, ExprPro
     case FuncId::Day: {
         std::int64_t day = 0, ms = 0;
         Split(args[0], day, ms);
+        if (args[0].type == VType::Time)
+            day = core::DateDelta; // 1899-12-30, the date of a time of day
         const core::DateParts p = DateOf(day);
         return IntValue(n.func == FuncId::Year ? p.Year : n.func == FuncId::Month ? p.Month : p.Day);
     }

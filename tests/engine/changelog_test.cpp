@@ -44,11 +44,16 @@ TEST(ChangeLog, SavePointRollBackOnce)
     ASSERT_EQ(t->RollBack(static_cast<std::uint32_t>(sp)), DBERR_NONE);
     EXPECT_EQ(VisibleS(c.get()), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(Prop(t.get(), dspropNOOFCHANGES), 1);
+    // the save point was taken twice: its second user may roll back to it too
+    ASSERT_TRUE(GoTo(c.get(), 2));
+    ASSERT_EQ(Modify(c.get(), "y"), DBERR_NONE);
+    ASSERT_EQ(t->RollBack(static_cast<std::uint32_t>(sp)), DBERR_NONE);
+    EXPECT_EQ(VisibleS(c.get()), (std::vector<std::string>{"a", "b", "c"}));
     struct Case {
         const char* what;
         std::uint32_t savePoint;
     };
-    const std::vector<Case> refused = {{"second roll-back", static_cast<std::uint32_t>(sp)},
+    const std::vector<Case> refused = {{"third roll-back", static_cast<std::uint32_t>(sp)},
                                        {"beyond the log", static_cast<std::uint32_t>(later)},
                                        {"unknown id", static_cast<std::uint32_t>(sp) + 40},
                                        {"other generation", static_cast<std::uint32_t>(sp) ^ 0x10000u}};

@@ -101,12 +101,13 @@ TEST(RecordConstraints, CheckedOnInsertAndModifyWithTheirMessageOnce)
             EXPECT_EQ(ErrorText(t.get(), DBERR_CONSTRAINTFAILED), kGeneric); // only once
         }
     }
-    EXPECT_EQ(VisibleK(c.get()), (std::vector<std::int32_t>{5, -999}));
+    // the cursor stood on 5: the last insert took its place
+    EXPECT_EQ(VisibleK(c.get()), (std::vector<std::int32_t>{-999, 5}));
     ASSERT_TRUE(GoTo(c.get(), 5));
     EXPECT_EQ(Modify(c.get(), "n", -3), DBERR_CONSTRAINTFAILED);
     EXPECT_EQ(ErrorText(t.get(), DBERR_CONSTRAINTFAILED), "codigo must be positive");
     EXPECT_EQ(Modify(c.get(), "m", 8), DBERR_NONE);
-    EXPECT_EQ(VisibleK(c.get()), (std::vector<std::int32_t>{8, -999}));
+    EXPECT_EQ(VisibleK(c.get()), (std::vector<std::int32_t>{-999, 8}));
     EXPECT_EQ(Prop(t.get(), dspropNOOFCHANGES), 2);
 
     // switched off, nothing is checked
@@ -263,3 +264,33 @@ TEST(FieldConstraints, VerifyFieldChecksTheFieldsConstraints)
 }
 
 } // namespace
+
+TEST(Defaults, InitRecordAppliesTheDefaultExpressions)
+{
+    // codigo := 7, nome := 'novo' (two attributes, as a dataset writes them)
+    const Bytes codigo = BlobOf(MakeBinary(coASSIGN, MakeIntConst(7), MakeField(1, "codigo")));
+    const Bytes nome = BlobOf(MakeBinary(coASSIGN, MakeStringConst("novo"), MakeField(2, "nome")));
+    auto t = TableWith(
+        {ConstraintAttr("QORDEFAULT_X", Entry("", codigo)), ConstraintAttr("QORDEFAULT_CL", Entry("", nome))});
+    auto c = CursorOn(t.get());
+    auto buf = RecBuf(c.get());
+    ASSERT_EQ(c->InitRecord(buf.data()), DBERR_NONE);
+    std::int32_t k = 0;
+    DSBool blank = 1;
+    ASSERT_EQ(c->GetField(buf.data(), 1, &k, &blank), DBERR_NONE);
+    EXPECT_FALSE(blank);
+    EXPECT_EQ(k, 7);
+    char s[64] = {};
+    ASSERT_EQ(c->GetField(buf.data(), 2, s, &blank), DBERR_NONE);
+    EXPECT_FALSE(blank);
+    EXPECT_STREQ(s, "novo");
+    ASSERT_EQ(c->InsertRecord(buf.data()), DBERR_NONE);
+    EXPECT_EQ(CurrentS(c.get()), "novo");
+    // a table without defaults leaves every field blank
+    auto plain = TableWith({});
+    auto pc = CursorOn(plain.get());
+    auto pb = RecBuf(pc.get());
+    ASSERT_EQ(pc->InitRecord(pb.data()), DBERR_NONE);
+    ASSERT_EQ(pc->GetField(pb.data(), 1, &k, &blank), DBERR_NONE);
+    EXPECT_TRUE(blank);
+}

@@ -311,3 +311,73 @@ TEST(Cursor, FollowsItsRecordWhenTheOrderChanges)
     ASSERT_EQ(r->MoveRelative(1), DBERR_NONE);
     EXPECT_EQ(CurrentK(r.get()), 3);
 }
+
+TEST(Cursor, BookmarksOffARecordAndOfGoneRecords)
+{
+    auto t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}});
+    auto c = OpenCursor(t.get());
+    // on the crack before a record (8709, 8708) the bookmark still names it
+    for (const EngineResult crack : {DBERR_NOCURRREC, DBERR_KEYORRECDELETED}) {
+        SCOPED_TRACE(crack);
+        ASSERT_EQ(c->MoveToBOF(), DBERR_NONE);
+        ASSERT_EQ(c->MoveRelative(2), DBERR_NONE);
+        ASSERT_EQ(c->SetProp(curpropSETCRACK, crack), DBERR_NONE);
+        const Bytes bm = Bookmark(c.get());
+        std::int32_t recNo = 0;
+        std::memcpy(&recNo, bm.data() + 8, 4);
+        EXPECT_NE(recNo, 0);
+        // back at the bookmark, the cursor moves on as it did from the crack
+        ASSERT_EQ(c->MoveRelative(1), DBERR_NONE);
+        const std::int32_t next = CurrentK(c.get());
+        ASSERT_EQ(c->MoveToBOF(), DBERR_NONE);
+        EXPECT_EQ(c->MoveToBookMark(bm.data()), DBERR_NONE);
+        ASSERT_EQ(c->MoveRelative(1), DBERR_NONE);
+        EXPECT_EQ(CurrentK(c.get()), next);
+    }
+    // a bookmark whose record is gone compares by the position it had
+    ASSERT_EQ(c->MoveToBOF(), DBERR_NONE);
+    ASSERT_EQ(c->MoveRelative(1), DBERR_NONE);
+    const Bytes bm1 = Bookmark(c.get());
+    ASSERT_EQ(c->MoveRelative(2), DBERR_NONE);
+    const Bytes bm3 = Bookmark(c.get());
+    ASSERT_EQ(c->MoveToBookMark(bm1.data()), DBERR_NONE);
+    ASSERT_EQ(c->DeleteRecord(), DBERR_NONE);
+    std::int32_t cmp = 9;
+    ASSERT_EQ(c->CompareBookMarks(bm1.data(), bm3.data(), &cmp), DBERR_NONE);
+    EXPECT_EQ(cmp, -1);
+    ASSERT_EQ(c->CompareBookMarks(bm3.data(), bm1.data(), &cmp), DBERR_NONE);
+    EXPECT_EQ(cmp, 1);
+    ASSERT_EQ(c->CompareBookMarks(bm1.data(), bm1.data(), &cmp), DBERR_NONE);
+    EXPECT_EQ(cmp, 0);
+}
+
+TEST(Cursor, ModifyingInPlaceKeepsTheOrdersModificationCount)
+{
+    // a new version with the same key takes the old one's place: bookmarks
+    // taken before stay exact and other cursors keep their positions
+    auto t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}});
+    auto byK = IndexOn("byK", {1});
+    ASSERT_EQ(t->CreateIndex(&byK), DBERR_NONE);
+    auto c = OpenCursor(t.get());
+    ASSERT_EQ(c->UseIndexOrder("byK"), DBERR_NONE);
+    ASSERT_EQ(c->MoveRelative(2), DBERR_NONE);
+    const Bytes before = Bookmark(c.get());
+    Bytes rec(64);
+    DSProps p{};
+    ASSERT_EQ(c->GetCursorProps(&p), DBERR_NONE);
+    rec.resize(static_cast<std::size_t>(p.iRecBufSize));
+    ASSERT_EQ(c->GetCurrentRecord(rec.data()), DBERR_NONE);
+    ASSERT_EQ(c->PutField(rec.data(), 2, "B"), DBERR_NONE);
+    ASSERT_EQ(c->ModifyRecord(rec.data()), DBERR_NONE);
+    const Bytes after = Bookmark(c.get());
+    std::int32_t seqBefore = 0, seqAfter = 0;
+    std::memcpy(&seqBefore, before.data() + 12, 4);
+    std::memcpy(&seqAfter, after.data() + 12, 4);
+    EXPECT_EQ(seqAfter, seqBefore);
+    ASSERT_EQ(c->MoveToBOF(), DBERR_NONE);
+    ASSERT_EQ(c->MoveToBookMark(before.data()), DBERR_NONE);
+    EXPECT_EQ(CurrentK(c.get()), 2);
+    char s[32] = {};
+    ASSERT_EQ(c->GetField(nullptr, 2, s, nullptr), DBERR_NONE);
+    EXPECT_STREQ(s, "B");
+}

@@ -27,6 +27,7 @@ struct ModelTable {
     Snapshot cur, base;
     std::vector<Snapshot> history;                  // state before each logged change
     std::map<std::int32_t, std::size_t> savePoints; // engine id -> log length
+    std::map<std::int32_t, int> users;              // engine id -> users not yet rolled back
     std::uint32_t nextId = 1;
 
     void Change() { history.push_back(cur); }
@@ -130,6 +131,7 @@ void RunEdits(std::uint32_t seed, int steps)
                 ASSERT_EQ(sp, 0);
             } else {
                 m.savePoints[sp] = m.history.size();
+                ++m.users[sp]; // ids are never given out again for another length
             }
         } else if (op == 13 && !m.savePoints.empty()) { // roll back
             auto it = std::next(m.savePoints.begin(), pick(static_cast<int>(m.savePoints.size())));
@@ -138,9 +140,12 @@ void RunEdits(std::uint32_t seed, int steps)
                 m.cur = m.history[it->second];
             m.history.resize(it->second);
             const std::int32_t used = it->first;
-            m.savePoints.erase(it);
-            ASSERT_EQ(t->RollBack(static_cast<std::uint32_t>(used)), DBERR_INVALIDPARAM); // used up
-        } else if (op == 14 && pick(4) == 0) {                                            // accept
+            // each user of a save point may roll back to it once
+            if (--m.users[used] == 0) {
+                m.savePoints.erase(it);
+                ASSERT_EQ(t->RollBack(static_cast<std::uint32_t>(used)), DBERR_INVALIDPARAM); // used up
+            }
+        } else if (op == 14 && pick(4) == 0) { // accept
             ASSERT_EQ(t->AcceptChanges(), DBERR_NONE);
             m.history.clear();
             m.savePoints.clear();

@@ -52,4 +52,22 @@ head -c 100 "$tmp/mf.xml" > "$tmp/cut.xml"
 [ -s "$tmp/out" ] && fail "damaged XML wrote to stdout"
 [ "$(wc -l < "$tmp/err")" -eq 1 ] || fail "damaged XML: not one stderr line"
 grep -q "Mismatch in datapacket." "$tmp/err" || fail "damaged XML message"
+# convert keeps every value of change logs and deltas: a modified row whose
+# memo did not change, unchanged values of a delta, and a table attribute
+# longer than 65,535 bytes
+note=$(head -c 70000 /dev/zero | tr '\0' n)
+sed 's/"table_attrs":\[/"table_attrs":[{"name":"NOTE","type":"0x80490004","value":"'"$note"'"},/' \
+    "$data/change_log.json" > "$tmp/long.json"
+for f in "$data/change_log.json" "$data/delta.json" "$tmp/long.json"; do
+    name=$(basename "$f" .json)
+    "$tool" make "$f" "$tmp/$name.made.pkt" || fail "make $name"
+    # the table's own binary form is the reference
+    "$tool" convert "$tmp/$name.made.pkt" "$tmp/$name.pkt" --binary || fail "convert $name to binary"
+    "$tool" show "$tmp/$name.pkt" > "$tmp/$name.show" || fail "show $name"
+    for mode in --xml --xml-utf8; do
+        "$tool" convert "$tmp/$name.pkt" "$tmp/$name.xml" $mode || fail "convert $name $mode"
+        "$tool" convert "$tmp/$name.xml" "$tmp/$name.back.pkt" --binary || fail "convert $name $mode back"
+        "$tool" show "$tmp/$name.back.pkt" | cmp -s - "$tmp/$name.show" || fail "show of $name differs after $mode"
+    done
+done
 echo OK

@@ -233,3 +233,87 @@ TEST(Editing, RevertRecord)
     EXPECT_EQ(Prop(t.get(), dspropNOOFCHANGES), 0);
     EXPECT_EQ(c->UndoLastChange(1), DBERR_NOTHINGTOUNDO);
 }
+
+TEST(Editing, InsertInAnOrderWithoutKeysTakesTheCurrentRecordsPlace)
+{
+    struct Case {
+        const char* name;
+        std::int32_t standOn; // 0: before the first record
+        std::vector<std::string> rows;
+        std::uint32_t seqNo; // of the new record
+        bool crack = false;  // on the crack before the record, as a dataset's Insert leaves it
+    };
+    const std::vector<Case> cases = {
+        {"on the second record", 2, {"Ana", "Novo", "Bia", "Caio"}, 2},
+        {"on the crack before the second record", 2, {"Ana", "Novo", "Bia", "Caio"}, 2, true},
+        {"on the first record", 1, {"Novo", "Ana", "Bia", "Caio"}, 1},
+        {"on the last record", 3, {"Ana", "Bia", "Novo", "Caio"}, 3},
+        {"off a record", 0, {"Ana", "Bia", "Caio", "Novo"}, 4},
+    };
+    for (const bool logging : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (logging ? "" : ", not logged"));
+            auto t = MakeTable({{1, "Ana"}, {2, "Bia"}, {3, "Caio"}}, 50);
+            auto cur = OpenCursor(t.get());
+            ASSERT_EQ(t->SetProp(dspropLOGCHANGES, logging), DBERR_NONE);
+            if (c.standOn) {
+                ASSERT_TRUE(GoTo(cur.get(), c.standOn));
+                if (c.crack) {
+                    ASSERT_EQ(cur->SetProp(curpropSETCRACK, 0), DBERR_NONE);
+                }
+            } else {
+                ASSERT_EQ(cur->MoveToBOF(), DBERR_NONE);
+            }
+            ASSERT_EQ(Insert(cur.get(), 9, "Novo"), DBERR_NONE);
+            EXPECT_EQ(CurrentS(cur.get()), "Novo");
+            std::uint32_t seq = 0;
+            ASSERT_EQ(cur->GetSequenceNumber(&seq), DBERR_NONE);
+            EXPECT_EQ(seq, c.seqNo);
+            EXPECT_EQ(VisibleS(cur.get()), c.rows);
+            // the next insertion without a cursor position appends again
+            ASSERT_EQ(cur->MoveToEOF(), DBERR_NONE);
+            ASSERT_EQ(Insert(cur.get(), 10, "Fim"), DBERR_NONE);
+            EXPECT_EQ(VisibleS(cur.get()).back(), "Fim");
+        }
+    }
+    // an order with keys keeps its key order
+    auto t = ProgramTable();
+    auto cur = OpenCursor(t.get());
+    const DSIDXDesc byName = IndexOn("byName", {2});
+    ASSERT_EQ(t->CreateIndex(&byName), DBERR_NONE);
+    ASSERT_EQ(cur->UseIndexOrder("byName"), DBERR_NONE);
+    for (auto [k, s] : {std::pair{1, "Ana"}, std::pair{2, "Caio"}})
+        ASSERT_EQ(Insert(cur.get(), k, s), DBERR_NONE);
+    ASSERT_TRUE(GoTo(cur.get(), 2));
+    ASSERT_EQ(Insert(cur.get(), 3, "Bia"), DBERR_NONE);
+    EXPECT_EQ(VisibleS(cur.get()), (std::vector<std::string>{"Ana", "Bia", "Caio"}));
+}
+
+TEST(Editing, OriginalRecordOfTheCurrentRecord)
+{
+    auto t = ProgramTable();
+    auto c = OpenCursor(t.get());
+    ASSERT_EQ(Insert(c.get(), 1, "Ana"), DBERR_NONE);
+    auto org = RecBuf(c.get());
+    EXPECT_EQ(c->GetProp(curpropGETORG_RECBUF, org.data()), DBERR_RECNOTFOUND); // no older version
+    ASSERT_EQ(Modify(c.get(), "Bia"), DBERR_NONE);
+    ASSERT_EQ(Modify(c.get(), "Caio"), DBERR_NONE);
+    ASSERT_EQ(c->GetProp(curpropGETORG_RECBUF, org.data()), DBERR_NONE);
+    char s[64] = {};
+    ASSERT_EQ(c->GetField(org.data(), 2, s, nullptr), DBERR_NONE);
+    EXPECT_STREQ(s, "Ana"); // the oldest version, not the one before the last
+    EXPECT_EQ(CurrentS(c.get()), "Caio");
+    ASSERT_EQ(t->AcceptChanges(), DBERR_NONE);
+    EXPECT_EQ(c->GetProp(curpropGETORG_RECBUF, org.data()), DBERR_RECNOTFOUND);
+}
+
+TEST(Editing, ResetForgetsTheChangeCount)
+{
+    auto t = ProgramTable();
+    auto c = OpenCursor(t.get());
+    ASSERT_EQ(Insert(c.get(), 1, "Ana"), DBERR_NONE);
+    EXPECT_EQ(Prop(t.get(), dspropNOOFCHANGES), 1);
+    ASSERT_EQ(t->Reset(), DBERR_NONE);
+    EXPECT_EQ(Prop(t.get(), dspropNOOFCHANGES), 0);
+    EXPECT_EQ(Prop(t.get(), dspropUPDATESPENDING), 0);
+}

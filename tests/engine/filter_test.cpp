@@ -281,3 +281,23 @@ TEST(CursorOrders, ChangeIndexListsLoggedRecordsByView)
     ASSERT_EQ(log->UseIndexOrder("DEFAULT_ORDER"), DBERR_NONE);
     EXPECT_EQ(VisibleK(log.get()), (std::vector<std::int32_t>{2, 3}));
 }
+
+TEST(CursorFilter, MemoFieldsAreText)
+{
+    PacketBuilder b;
+    b.cols = {{"k", 0x00010004u}, {"obs", 0x004B0004u, 0, {SubType("Text")}}};
+    b.rows = {Row{0, {Int(1, 4), Var("has an x here")}}, Row{0, {Int(2, 4), Var("nothing")}},
+              Row{0, {Int(3, 4), Null()}}, Row{0, {Int(4, 4), Var("x")}}};
+    const std::vector<FilterCase> cases = {
+        {"LIKE inside", FieldVsConst(coLIKE, 2, "obs", "%x%", 4, fldZSTRING), {1, 4}},
+        {"equal", FieldVsConst(coEQ, 2, "obs", "nothing", 8, fldZSTRING), {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DSRef<IDSBase> t;
+        ASSERT_EQ(Load(b.Packet(), t), DBERR_NONE);
+        auto cur = CursorOn(t.get());
+        Add(cur.get(), c.blob);
+        EXPECT_EQ(VisibleK(cur.get()), c.visible);
+    }
+}

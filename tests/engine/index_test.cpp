@@ -147,6 +147,7 @@ TEST(Index, ManagementResultCodes)
         EngineResult expected;
     };
     auto c = OpenCursor(t.get());
+    auto clone = OpenCursor(t.get());
     std::vector<Step> steps = {
         {"no descriptor", [&] { return t->CreateIndex(nullptr); }, DBERR_INVALIDPARAM},
         {"field out of range", [&] { return t->CreateIndex(&badField); }, DBERR_INVALIDPARAM},
@@ -162,6 +163,11 @@ TEST(Index, ManagementResultCodes)
         {"remove default", [&] { return t->RemoveIndex("DEFAULT_ORDER"); }, DBERR_ACTIVEINDEX},
         {"use unknown", [&] { return c->UseIndexOrder("nope"); }, DBERR_NOSUCHINDEX},
         {"use byK", [&] { return c->UseIndexOrder("BYK"); }, DBERR_NONE},
+        {"remove byK while a cursor uses it", [&] { return t->RemoveIndex("byK"); }, DBERR_ACTIVEINDEX},
+        {"a clone keeps using byK", [&] { return clone->CloneCursor(c.get()); }, DBERR_NONE},
+        {"first cursor leaves byK", [&] { return c->UseIndexOrder("DEFAULT_ORDER"); }, DBERR_NONE},
+        {"remove byK the clone uses", [&] { return t->RemoveIndex("byK"); }, DBERR_ACTIVEINDEX},
+        {"the clone leaves byK", [&] { return clone->UseIndexOrder("DEFAULT_ORDER"); }, DBERR_NONE},
         {"remove byK", [&] { return t->RemoveIndex("byK"); }, DBERR_NONE},
         {"byK gone", [&] { return c->UseIndexOrder("byK"); }, DBERR_NOSUCHINDEX},
     };

@@ -264,6 +264,39 @@ TEST(MasterDetail, MasterRecordsWithDetails)
     }
 }
 
+TEST(MasterDetail, ARefusedMasterEditLeavesItsDetailsAlone)
+{
+    // with cascades on, a master delete or modification that the master's
+    // table refuses itself must not have changed the details first
+    struct Case {
+        const char* name;
+        bool readOnly, uniqueKey;
+        EngineResult modify, del;
+    };
+    const std::vector<Case> cases = {
+        {"read-only master", true, false, DBERR_READONLYDB, DBERR_READONLYDB},
+        {"key violation", false, true, DBERR_KEYVIOL, DBERR_NONE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Linked l;
+        ASSERT_EQ(l.master->SetProp(dspropMD_SEMANTICS, mdCASCADEDEL | mdCASCADEMOD), DBERR_NONE);
+        if (c.uniqueKey) {
+            const DSIDXDesc ix = IndexOn("uk", {1}, {}, {}, true);
+            ASSERT_EQ(l.master->CreateIndex(&ix), DBERR_NONE);
+        }
+        ASSERT_EQ(l.master->SetProp(dspropREADONLY, c.readOnly), DBERR_NONE);
+        ASSERT_TRUE(GoTo(l.m.get(), 3));
+        EXPECT_EQ(Modify(l.m.get(), "three", 1), c.modify); // 1 is taken under the unique key
+        EXPECT_EQ(l.DetailsOf(3), Strings{"d"});
+        EXPECT_EQ(l.DetailsOf(1), (Strings{"a", "c", "e"}));
+        ASSERT_TRUE(GoTo(l.m.get(), 1));
+        EXPECT_EQ(l.m->DeleteRecord(), c.del);
+        EXPECT_EQ(Prop(l.detail.get(), dspropRECORDSINDS), c.del == DBERR_NONE ? 2 : 5);
+        EXPECT_EQ(Prop(l.detail.get(), dspropNOOFCHANGES), c.del == DBERR_NONE ? 3 : 0);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Nested tables
 
@@ -373,6 +406,24 @@ TEST(MasterDetailNested, CascadedDeleteOfAMasterRecord)
         ASSERT_EQ(n.m->UndoLastChange(0), DBERR_NONE);
     EXPECT_EQ(n.m->UndoLastChange(0), DBERR_NOTHINGTOUNDO);
     EXPECT_EQ(n.DetailsOf(1), (Ints{10, 11}));
+}
+
+TEST(MasterDetailNested, DetailOnlyEditsCountAsChangedData)
+{
+    // a save on close asks the master whether its data changed: edits made
+    // only in a nested table must answer yes, with and without logging
+    for (const bool logging : {true, false}) {
+        SCOPED_TRACE(logging);
+        NestedLinked n(NestedPacket().Packet());
+        ASSERT_EQ(n.t->SetProp(dspropLOGCHANGES, logging), DBERR_NONE);
+        ASSERT_EQ(n.t->SetProp(dspropDATAHASCHANGED, 0), DBERR_NONE);
+        EXPECT_EQ(Prop(n.t.get(), dspropDATAHASCHANGED), 0);
+        n.DetailsOf(1);
+        ASSERT_EQ(InsertQty(n.d.get(), 12), DBERR_NONE);
+        EXPECT_GT(Prop(n.t.get(), dspropDATAHASCHANGED), 0);
+        ASSERT_EQ(n.t->SetProp(dspropDATAHASCHANGED, 0), DBERR_NONE); // clears the nested tables too
+        EXPECT_EQ(Prop(n.t.get(), dspropDATAHASCHANGED), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -512,9 +512,10 @@ TEST(Packet, AlternativeMagicIsRead)
     EXPECT_EQ(Stream(t.get()), MainFormPacket());
 }
 
-TEST(Packet, FixedSizeStringColumnsKeepTheirTerminator)
+TEST(Packet, FixedSizeStringColumnsHoldTheirFullWidth)
 {
-    // a fixed 4-byte string column holds at most 3 characters
+    // a fixed 4-byte string column holds 4 characters (the record adds the
+    // terminator); a zero byte ends the value early
     PacketBuilder b;
     b.cols = {{"s", 0x00090004u}};
     b.rows = {Row{0, {Fixed({'a', 'b', 'c', 'd'})}}, Row{0, {Fixed({'x', 0, 'y', 0})}}};
@@ -527,9 +528,53 @@ TEST(Packet, FixedSizeStringColumnsKeepTheirTerminator)
         c->GetField(nullptr, 1, s, nullptr);
         seen.push_back(s);
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"abc", "x"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"abcd", "x"}));
+    DSFLDDesc f{};
+    ASSERT_EQ(c->GetFieldDescs(&f), DBERR_NONE);
+    EXPECT_EQ(f.iUnits1, 4);
+    EXPECT_EQ(f.iFldLen, 5);
     const Bytes once = Stream(t.get());
     DSRef<IDSBase> t2;
     ASSERT_EQ(Load(once, t2), DBERR_NONE);
     EXPECT_EQ(Stream(t2.get()), once);
+}
+
+TEST(Packet, WithoutMetadataTheMetadataFlagIsClear)
+{
+    DSRef<IDSBase> t;
+    ASSERT_EQ(Load(MainFormPacket(), t), DBERR_NONE);
+    ASSERT_EQ(t->SetProp(dspropDONTINCLMETADATA, 1), DBERR_NONE);
+    const Bytes p = Stream(t.get());
+    ASSERT_GE(p.size(), 24u);
+    EXPECT_EQ(p[18] & 1, 0);
+    DSRef<IDSBase> fresh;
+    EXPECT_EQ(Load(p, fresh), DBERR_NOMETADATA); // cannot create a table
+    ASSERT_EQ(t->SetProp(dspropDONTINCLMETADATA, 0), DBERR_NONE);
+    EXPECT_EQ(Stream(t.get())[18] & 1, 1);
+}
+
+TEST(Packet, AFailedPacketLeavesTheTableSettingsAlone)
+{
+    // a packet whose attributes switch logging off, disable deletes and set
+    // cascades, and whose rows are damaged
+    PacketBuilder b;
+    b.cols = {{"k", 0x00010004u}};
+    b.tableAttrs = {{"DATASET_DELTA", 0x00030002u, LE(1, 2)},
+                    {"DISABLE_DELETES", 0x00030002u, LE(1, 2)},
+                    {"MD_SEMANTICS", 0x00010004u, LE(3, 4)}};
+    b.rows = {Row{0, {Int(1, 4)}}, Row{0, {Int(2, 4)}}};
+    Bytes p = b.Packet();
+    p.resize(p.size() - 3);
+    DSRef<IDSBase> t;
+    ASSERT_EQ(CreateDSBase(t.put()), DBERR_NONE);
+    EXPECT_NE(t->AppendData(p.data(), p.size(), 1), DBERR_NONE);
+    std::int32_t v = -1;
+    ASSERT_EQ(t->GetProp(dspropLOGCHANGES, &v), DBERR_NONE);
+    EXPECT_EQ(v, 1);
+    ASSERT_EQ(t->GetProp(dspropDISABLEDELETES, &v), DBERR_NONE);
+    EXPECT_EQ(v, 0);
+    ASSERT_EQ(t->GetProp(dspropMD_SEMANTICS, &v), DBERR_NONE);
+    EXPECT_EQ(v, 0);
+    // and the table takes a good packet afterwards
+    EXPECT_EQ(t->AppendData(MainFormPacket().data(), MainFormPacket().size(), 1), DBERR_NONE);
 }

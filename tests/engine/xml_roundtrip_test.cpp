@@ -139,6 +139,51 @@ std::vector<Case> Cases()
                   Row{2, {Int(4, 4), VarBytes({})}}};
         v.push_back({"change_log", b});
     }
+    {
+        PacketBuilder b; // a modification that left its memo alone: the memo is written once, with the original
+        b.cols = {{"k", 0x00010004u}, {"m", 0x004B0004u, 0, {SubType("Text")}}};
+        Bytes log = LE(3, 4);
+        for (std::uint32_t x : {2u, 1u, 8u}) {
+            const Bytes e = LE(x, 4);
+            log.insert(log.end(), e.begin(), e.end());
+        }
+        b.tableAttrs = {{"CHANGE_LOG", 0x00820004u, log}};
+        b.rows = {Row{1, {Int(1, 4), Var("a long memo")}}, Row{8, {Int(2, 4), Unchanged()}}};
+        v.push_back({"change_log_unchanged_memo", b});
+    }
+    {
+        PacketBuilder b; // the same for a nested table whose details did not change
+        Col d{"d", 0x050E0001u};
+        d.nested = {{"q", 0x00010004u}};
+        b.cols = {{"k", 0x00010004u}, d};
+        Bytes log = LE(3, 4);
+        for (std::uint32_t x : {2u, 1u, 8u}) {
+            const Bytes e = LE(x, 4);
+            log.insert(log.end(), e.begin(), e.end());
+        }
+        b.tableAttrs = {{"CHANGE_LOG", 0x00820004u, log}};
+        b.rows = {Row{1, {Int(1, 4), NestedRows({Row{0, {Int(5, 4)}}, Row{0, {Int(6, 4)}}})}},
+                  Row{8, {Int(2, 4), Unchanged()}}};
+        v.push_back({"change_log_unchanged_details", b});
+    }
+    {
+        PacketBuilder b; // a delta: unchanged values stay unchanged, a value set to null stays null
+        b.cols = {{"k", 0x00010004u}, {"s", 0x00490001u, 0, {Width(5)}}, {"m", 0x004B0004u, 0, {SubType("Text")}}};
+        b.tableAttrs = {{"DATASET_DELTA", 0x00030002u, LE(1, 2)}};
+        b.rows = {Row{1, {Int(1, 4), Var("a"), Var("memo")}}, Row{8, {Unchanged(), Var("b"), Unchanged()}},
+                  Row{1, {Int(2, 4), Var("c"), Var("memo 2")}}, Row{8, {Unchanged(), Null(), Unchanged()}},
+                  Row{4, {Int(3, 4), Var("d"), Null()}}};
+        v.push_back({"delta_unchanged", b});
+    }
+    {
+        PacketBuilder b; // a table attribute longer than a 2-byte length prefix holds
+        b.cols = {{"k", 0x00010004u}};
+        Bytes note = LE(70000, 4);
+        note.resize(note.size() + 70000, 'n');
+        b.tableAttrs = {{"NOTE", 0x80490004u, note}};
+        b.rows = {Row{0, {Int(1, 4)}}};
+        v.push_back({"long_table_attribute", b});
+    }
     return v;
 }
 

@@ -160,6 +160,50 @@ TEST(XmlWriter, Utf8DocumentsHoldEveryCharacter)
     EXPECT_NE(xml.find("<ROW a=\"\xE2\x82\xAC\"/>"), std::string::npos) << xml;
 }
 
+TEST(XmlWriter, Utf8NamesAndMultiByteTextAreWrittenOnce)
+{
+    // "Descri\u00e7\u00e3o": a name in UTF-8 metadata, and a value of a UTF-8 table
+    const std::string descricao = "Descri\xC3\xA7\xC3\xA3o";
+    struct Case {
+        const char* what;
+        std::int32_t codePage;
+        bool utf8Metadata;
+        std::int32_t mode;
+        std::string expected; // in the document
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8 name, UTF-8 document", 1252, true, xmlUTF8, "attrname=\"" + descricao + "\""},
+        {"UTF-8 name, code-page document", 1252, true, xmlON, "attrname=\"Descri\xE7\xE3o\""},
+        {"UTF-8 value, UTF-8 document", 65001, false, xmlUTF8, "v=\"" + descricao + "\""},
+        {"UTF-8 value, code-page document", 65001, false, xmlON, "v=\"Descri&#231;&#227;o\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PacketBuilder b;
+        b.cols = {{c.utf8Metadata ? descricao : std::string("v"), 0x00490001u, 0, {Width(40)}}};
+        b.rows = {Row{0, {Var(c.utf8Metadata ? std::string("x") : descricao)}}};
+        DSRef<IDSBase> t;
+        ASSERT_EQ(CreateDSBase(t.put()), DBERR_NONE);
+        ASSERT_EQ(t->SetProp(dspropANSICODEPAGE, static_cast<std::uintptr_t>(c.codePage)), DBERR_NONE);
+        ASSERT_EQ(t->SetProp(dspropUTF8METADATA, c.utf8Metadata), DBERR_NONE);
+        const Bytes p = b.Packet();
+        ASSERT_EQ(t->AppendData(p.data(), p.size(), 1), DBERR_NONE);
+        Bytes xml;
+        ASSERT_EQ(StreamIn(t.get(), c.mode, xml), DBERR_NONE);
+        EXPECT_NE(AsText(xml).find(c.expected), std::string::npos) << AsText(xml);
+        // and read back into a table of the same settings: the same binary packet
+        DSRef<IDSBase> back;
+        ASSERT_EQ(CreateDSBase(back.put()), DBERR_NONE);
+        ASSERT_EQ(back->SetProp(dspropANSICODEPAGE, static_cast<std::uintptr_t>(c.codePage)), DBERR_NONE);
+        ASSERT_EQ(back->SetProp(dspropUTF8METADATA, c.utf8Metadata), DBERR_NONE);
+        ASSERT_EQ(back->AppendData(xml.data(), xml.size(), 1), DBERR_NONE);
+        Bytes bin1, bin2;
+        ASSERT_EQ(StreamIn(t.get(), xmlOFF, bin1), DBERR_NONE);
+        ASSERT_EQ(StreamIn(back.get(), xmlOFF, bin2), DBERR_NONE);
+        EXPECT_EQ(bin2, bin1);
+    }
+}
+
 TEST(XmlWriter, NamesStayValidAndDistinct)
 {
     struct Case {

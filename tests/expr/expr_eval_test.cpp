@@ -156,6 +156,13 @@ TEST_F(ExprEval, Conditions)
         {Eq(Fn("hour", {F(kHora)}), I(14)), T, U},
         {Eq(Fn("minute", {F(kHora)}), I(30)), T, U},
         {Eq(Fn("second", {F(kHora)}), I(5)), T, U},
+        // every part of a date or a time: a date's time is midnight, a time's
+        // date the day count's origin (1899-12-30)
+        {Eq(Fn("hour", {F(kNasc)}), I(0)), T, U},
+        {Eq(Fn("second", {F(kNasc)}), I(0)), T, U},
+        {Eq(Fn("year", {F(kHora)}), I(1899)), T, U},
+        {Eq(Fn("month", {F(kHora)}), I(12)), T, U},
+        {Eq(Fn("day", {F(kHora)}), I(30)), T, U},
         {Bin(coGT, Fn("getdate", {}), F(kNasc)), T, U},
         // dates
         {Eq(F(kNasc), Date(2022, 4, 20)), T, U},
