@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/edit_mask.h"
 #include "data/dataset.h"
 #include "data/db_error.h"
 #include "data/field_bcd.h"
@@ -142,7 +143,12 @@ void TStringField::SetVarValue(const core::Variant& value)
     }
 }
 
-void TStringField::GetText(std::u16string& text, bool) const { text = GetAsString(); }
+void TStringField::GetText(std::u16string& text, bool displayText) const
+{
+    text = GetAsString();
+    if (displayText && !FEditMask.empty())
+        text = core::FormatMaskText(FEditMask, text);
+}
 
 bool TStringField::GetAsBoolean() const
 {
