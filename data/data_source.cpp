@@ -426,7 +426,47 @@ void TFieldDataLink::UpdateData()
     }
 }
 
-// clang-format off
+// ------------------------------------------------------------- TMasterDataLink
+
+void TMasterDataLink::SetFieldNames(const std::u16string& value)
+{
+    if (value == FFieldNames)
+        return;
+    FFieldNames = value;
+    ActiveChanged();
+}
+
+void TMasterDataLink::ActiveChanged()
+{
+    FFields.clear();
+    if (Active())
+        FFields = DataSet()->GetFieldList(FFieldNames);
+    if (!FDetail || !FDetail->Active() || FDetail->InState(components::TComponentState::csDestroying))
+        return;
+    if (Active() && !FFields.empty()) {
+        if (OnMasterChange)
+            OnMasterChange(this);
+    } else if (OnMasterDisable) {
+        OnMasterDisable(this);
+    }
+}
+
+void TMasterDataLink::CheckBrowseMode()
+{
+    if (FDetail && FDetail->Active())
+        FDetail->CheckBrowseMode();
+}
+
+void TMasterDataLink::RecordChanged(TField* field)
+{
+    if (DataSource()->State() == TDataSetState::dsSetKey || !FDetail || !FDetail->Active() || FFields.empty())
+        return;
+    if (field && std::find(FFields.begin(), FFields.end(), field) == FFields.end())
+        return;
+    if (OnMasterChange)
+        OnMasterChange(this);
+}
+
 // clang-format off
 DEFINE_CLASS(TDataSource)
     .Property(u"AutoEdit", &TDataSource::AutoEdit, &TDataSource::SetAutoEdit).Default(1)
@@ -440,6 +480,10 @@ END_CLASS
 DEFINE_CLASS(TDataLink)
 END_CLASS
 DEFINE_CLASS(TFieldDataLink)
+END_CLASS
+DEFINE_CLASS(TDetailDataLink)
+END_CLASS
+DEFINE_CLASS(TMasterDataLink)
 END_CLASS
 // clang-format on
 

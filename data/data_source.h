@@ -167,4 +167,39 @@ private:
     bool FModified = false;
 };
 
+// A link through which a dataset follows a master: it reports the detail
+// dataset it drives (none by default).
+class TDetailDataLink : public TDataLink {
+    DECLARE_CLASS(TDetailDataLink, TDataLink)
+public:
+    TDetailDataLink() = default;
+    virtual TDataSet* GetDetailDataSet() const { return nullptr; }
+};
+
+// Drives a detail dataset from the master's fields named in FieldNames
+// (";"-separated): OnMasterChange when the master moves or one of those
+// fields changes, OnMasterDisable when the master closes or no field is named.
+class TMasterDataLink : public TDetailDataLink {
+    DECLARE_CLASS(TMasterDataLink, TDetailDataLink)
+public:
+    explicit TMasterDataLink(TDataSet* detail) : FDetail(detail) {}
+    TDataSet* GetDetailDataSet() const override { return FDetail; }
+    const std::u16string& FieldNames() const { return FFieldNames; }
+    void SetFieldNames(const std::u16string& value);
+    // The master's fields, while the link is active.
+    const std::vector<TField*>& Fields() const { return FFields; }
+    core::Closure<void(TMasterDataLink*)> OnMasterChange, OnMasterDisable;
+
+protected:
+    void ActiveChanged() override;
+    void CheckBrowseMode() override;
+    void LayoutChanged() override { ActiveChanged(); }
+    void RecordChanged(TField* field) override;
+
+private:
+    TDataSet* FDetail;
+    std::u16string FFieldNames;
+    std::vector<TField*> FFields;
+};
+
 } // namespace data

@@ -18,6 +18,7 @@
 #include "data/db_types.h"
 #include "data/field.h"
 #include "data/field_defs.h"
+#include "data/field_lists.h"
 #include "data/fields.h"
 
 namespace data {
@@ -125,6 +126,15 @@ public:
     TField* FieldByNumber(int fieldNo) const { return FFields->FieldByNumber(fieldNo); }
     std::vector<std::u16string> GetFieldNames() const;
     std::vector<TField*> GetFieldList(std::u16string_view names) const;
+    // Every field, those nested in object fields included, by full name;
+    // rebuilt after the fields change.
+    TFieldList& FieldList() const;
+    // Every field definition, child definitions included, by full name;
+    // rebuilt on each call.
+    TFieldDefList& FieldDefList() const;
+    // For every field of `source` with a namesake here, copies its value (a
+    // nested dataset: its records); returns how many fields were copied.
+    int CopyFields(TDataSet* source);
     core::Variant FieldValues(std::u16string_view names) const;
     void SetFieldValues(std::u16string_view names, const core::Variant& value);
     bool DefaultFields() const;
@@ -355,7 +365,9 @@ private:
     bool FFiltered = false;
     bool FObjectView = false;
     bool FInternalOpenComplete = false;
-    bool FFieldListUpdated = false;
+    mutable bool FFieldListUpdated = false;
+    mutable std::unique_ptr<TFieldList> FFieldList;
+    mutable std::unique_ptr<TFieldDefList> FFieldDefList;
     TFieldOptions FFieldOptions;
     int FIOBufferSize = 0;
     std::vector<uint8_t> FIOSharedBuffer;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "data/dataset.h"
+#include "data/field_dataset.h"
 #include "data/field_object.h"
 #include "data/field_types.h"
 
@@ -329,9 +330,81 @@ void TDataSet::CalculateFields(TRecordBuffer buffer)
     if (IsDestroying())
         return;
     FCalcBuffer = buffer;
-    if (FState != TDataSetState::dsInternalCalc)
+    if (FState != TDataSetState::dsInternalCalc) {
         ClearCalcFields(buffer);
+        // Lookup fields take the value their key fields find in the lookup dataset.
+        TFieldList& list = FieldList();
+        for (int i = 0; i < list.Count(); ++i) {
+            TField* field = list.Fields(i);
+            if (field->FieldKind() != TFieldKind::fkLookup)
+                continue;
+            const core::Variant value = field->LookupValueOf(FieldValues(field->KeyFields()));
+            if (!core::VarIsClear(value))
+                field->SetAsVariant(value);
+        }
+    }
     DoOnCalcFields();
+}
+
+TFieldList& TDataSet::FieldList() const
+{
+    if (!FFieldList)
+        FFieldList = std::make_unique<TFieldList>(const_cast<TDataSet*>(this));
+    if (!FFieldListUpdated || !FFieldList->Updated()) {
+        FFieldList->Update();
+        FFieldListUpdated = true;
+    }
+    return *FFieldList;
+}
+
+TFieldDefList& TDataSet::FieldDefList() const
+{
+    if (!FFieldDefList)
+        FFieldDefList = std::make_unique<TFieldDefList>(const_cast<TDataSet*>(this));
+    FFieldDefList->Update();
+    return *FFieldDefList;
+}
+
+int TDataSet::CopyFields(TDataSet* source)
+{
+    int copied = 0;
+    for (int i = 0; i < source->FieldCount(); ++i) {
+        TField* from = source->Fields().Fields(i);
+        TField* to = FindField(from->FieldName());
+        if (!to)
+            continue;
+        auto* fromNested = dynamic_cast<TDataSetField*>(from);
+        auto* toNested = dynamic_cast<TDataSetField*>(to);
+        if (fromNested && toNested) {
+            TDataSet* src = fromNested->NestedDataSet();
+            TDataSet* dst = toNested->NestedDataSet();
+            dst->First();
+            while (!dst->IsEmpty()) {
+                const int before = dst->RecordCount();
+                dst->Delete();
+                if (dst->RecordCount() >= before)
+                    break;
+            }
+            src->DisableControls();
+            try {
+                src->First();
+                while (!src->Eof()) {
+                    dst->Append();
+                    dst->CopyFields(src);
+                    dst->Post();
+                    src->Next();
+                }
+            } catch (...) {
+                src->EnableControls();
+                throw;
+            }
+            src->EnableControls();
+        } else {
+            to->SetValue(from->Value());
+        }
+        ++copied;
+    }
+    return copied;
 }
 
 void TDataSet::RefreshInternalCalcFields(TRecordBuffer)

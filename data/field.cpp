@@ -1,11 +1,17 @@
 #include "data/field.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include "core/datetime.h"
+#include "core/edit_mask.h"
 
 #include "components/reader.h"
 #include "data/dataset.h"
 #include "data/db_error.h"
+#include "data/field_bcd.h"
 #include "data/field_defs.h"
 #include "data/field_object.h"
 #include "data/fields.h"
@@ -158,10 +164,32 @@ std::u16string TField::Text() const
 
 void TField::SetText(const std::u16string& value)
 {
-    if (OnSetText)
+    if (OnSetText) {
         OnSetText(this, value);
-    else
-        SetTextImpl(value);
+        return;
+    }
+    // Text written under an edit mask must fill the mask; empty text clears.
+    if (!FEditMask.empty() && !value.empty()) {
+        const core::EditMask mask(FEditMask);
+        if (!mask.Empty() && (mask.Validate(mask.EditText(value)) >= 0 || mask.Value(mask.EditText(value)).empty()))
+            DatabaseErrorFmt(nullptr, "'{}' does not fit the edit mask '{}' of field '{}'", core::ToUtf8(value),
+                             core::ToUtf8(FEditMask), core::ToUtf8(DisplayName()));
+    }
+    SetTextImpl(value);
+}
+
+void TField::SetEditMask(const std::u16string& value)
+{
+    if (value == FEditMask)
+        return;
+    FEditMask = value;
+    PropertyChanged(false);
+}
+
+std::u16string TField::EditMaskText() const
+{
+    const core::EditMask mask(FEditMask);
+    return mask.Empty() ? Text() : mask.EditText(GetAsString());
 }
 
 std::u16string TField::DisplayText() const
@@ -287,6 +315,15 @@ void TField::Validate(const void* buffer)
 void TField::Bind(bool binding)
 {
     FWriteSize = 0;
+    if (FFieldKind == TFieldKind::fkLookup) {
+        if (!binding)
+            FLookupList.clear();
+        else if (FLookupCache)
+            RefreshLookupList();
+        else
+            ValidateLookupInfo(true);
+        return;
+    }
     if (!binding || !FDataSet || FFieldNo <= 0)
         return;
     // A definition larger than the field (kept so by the compatibility
@@ -318,6 +355,165 @@ void TField::RangeErrorFmt(double value, double min, double max) const
 {
     DatabaseErrorFmt(nullptr, "{:.15g} is not a valid value for field '{}'. The allowed range is {:.15g} to {:.15g}",
                      value, core::ToUtf8(DisplayName()), min, max);
+}
+
+namespace {
+
+bool IsIntegerType(TFieldType t)
+{
+    using enum TFieldType;
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint || t == ftLongWord ||
+           t == ftShortint || t == ftByte;
+}
+
+bool IsFloatType(TFieldType t)
+{
+    using enum TFieldType;
+    return t == ftFloat || t == ftCurrency || t == ftExtended || t == ftSingle;
+}
+
+bool IsDateTimeType(TFieldType t)
+{
+    using enum TFieldType;
+    return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp || t == ftOraTimeStamp ||
+           t == ftTimeStampOffset;
+}
+
+} // namespace
+
+TBcd TField::GetAsBCD() const
+{
+    TBcd bcd;
+    std::string text;
+    if (const auto* decimal = dynamic_cast<const TBCDField*>(this)) {
+        if (!decimal->GetDecimalText(text))
+            return bcd;
+    } else if (IsIntegerType(FDataType) || IsFloatType(FDataType)) {
+        if (IsNull())
+            return bcd;
+        if (IsIntegerType(FDataType)) {
+            text = std::to_string(GetAsLargeInt());
+        } else {
+            const double v = GetAsFloat();
+            if (!std::isfinite(v))
+                InvalidValueError();
+            text = fmt::format("{:.6f}", v);
+            while (text.back() == '0')
+                text.pop_back();
+            if (text.back() == '.')
+                text.pop_back();
+        }
+    } else {
+        AccessError(u"BCD");
+    }
+    if (!TryTextToBcd(text, bcd))
+        InvalidValueError();
+    return bcd;
+}
+
+void TField::SetAsBCD(const TBcd& value)
+{
+    const bool decimal = dynamic_cast<const TBCDField*>(this) != nullptr;
+    if (!decimal && !IsIntegerType(FDataType) && !IsFloatType(FDataType))
+        AccessError(u"BCD");
+    std::string text;
+    if (!TryBcdToText(value, text))
+        InvalidValueError();
+    if (decimal)
+        SetAsString(core::FromAscii(text));
+    else
+        SetAsFloat(std::strtod(text.c_str(), nullptr));
+}
+
+TGuid TField::GetAsGuid() const
+{
+    if (FDataType != TFieldType::ftGuid)
+        AccessError(u"Guid");
+    TGuid guid;
+    const std::u16string text = GetAsString();
+    if (!text.empty() && !TryStringToGuid(text, guid))
+        InvalidValueError();
+    return guid;
+}
+
+void TField::SetAsGuid(const TGuid& value)
+{
+    if (FDataType != TFieldType::ftGuid)
+        AccessError(u"Guid");
+    SetAsString(GuidToString(value));
+}
+
+TSQLTimeStamp TField::GetAsSQLTimeStamp() const
+{
+    if (!IsDateTimeType(FDataType))
+        AccessError(u"SQLTimeStamp");
+    TSQLTimeStamp ts{};
+    if (IsNull())
+        return ts;
+    const core::TDateTime value = GetAsDateTime();
+    core::DateParts d;
+    core::TimeParts t;
+    if (!core::TryDecodeDate(value, d) || !core::TryDecodeTime(value, t))
+        InvalidValueError();
+    ts.Year = static_cast<int16_t>(d.Year);
+    ts.Month = static_cast<uint16_t>(d.Month);
+    ts.Day = static_cast<uint16_t>(d.Day);
+    ts.Hour = static_cast<uint16_t>(t.Hour);
+    ts.Minute = static_cast<uint16_t>(t.Min);
+    ts.Second = static_cast<uint16_t>(t.Sec);
+    ts.Fractions = static_cast<uint32_t>(t.MSec);
+    return ts;
+}
+
+void TField::SetAsSQLTimeStamp(const TSQLTimeStamp& value)
+{
+    if (!IsDateTimeType(FDataType))
+        AccessError(u"SQLTimeStamp");
+    // The all-zero time stamp stands for no value.
+    if (value.Year == 0 && value.Month == 0 && value.Day == 0 && value.Hour == 0 && value.Minute == 0 &&
+        value.Second == 0 && value.Fractions == 0) {
+        Clear();
+        return;
+    }
+    core::TDateTime date = 0, time = 0;
+    if (value.Fractions > 999 || !core::TryEncodeDate(value.Year, value.Month, value.Day, date) ||
+        !core::TryEncodeTime(value.Hour, value.Minute, value.Second, static_cast<int>(value.Fractions), time))
+        InvalidValueError();
+    SetAsDateTime(date < 0 ? date - time : date + time);
+}
+
+TSQLTimeStampOffset TField::GetAsSQLTimeStampOffset() const
+{
+    if (!IsDateTimeType(FDataType))
+        AccessError(u"SQLTimeStampOffset");
+    const TSQLTimeStamp ts = GetAsSQLTimeStamp();
+    return TSQLTimeStampOffset{ts.Year, ts.Month, ts.Day, ts.Hour, ts.Minute, ts.Second, ts.Fractions, 0, 0};
+}
+
+void TField::SetAsSQLTimeStampOffset(const TSQLTimeStampOffset& value)
+{
+    if (!IsDateTimeType(FDataType))
+        AccessError(u"SQLTimeStampOffset");
+    SetAsSQLTimeStamp(
+        TSQLTimeStamp{value.Year, value.Month, value.Day, value.Hour, value.Minute, value.Second, value.Fractions});
+}
+
+void TField::AssignValue(const TVarRec& value)
+{
+    struct Visitor {
+        TField* field;
+        void operator()(int32_t v) const { field->SetAsInteger(v); }
+        void operator()(bool v) const { field->SetAsBoolean(v); }
+        void operator()(char16_t v) const { field->SetAsString(std::u16string(1, v)); }
+        void operator()(double v) const { field->SetAsFloat(v); }
+        void operator()(const std::u16string& v) const { field->SetAsString(v); }
+        void operator()(TCurrencyValue v) const { field->SetAsCurrency(v.Value); }
+        void operator()(const core::Variant& v) const { field->SetAsVariant(v); }
+        void operator()(int64_t v) const { field->SetAsLargeInt(v); }
+        void operator()(components::TPersistent* v) const { field->Assign(v); }
+        void operator()(TPointerValue) const { field->InvalidValueError(); }
+    };
+    std::visit(Visitor{this}, value);
 }
 
 bool TField::GetAsBoolean() const { AccessError(u"Boolean"); }
@@ -375,7 +571,8 @@ bool TField::GetCanModify() const
         return false;
     if (FDataSet->State() == TDataSetState::dsSetKey)
         return FDataSet->GetIsIndexField(const_cast<TField*>(this));
-    return !FReadOnly && FDataSet->CanModify();
+    // A field nested in an object field is no more modifiable than its parent.
+    return !FReadOnly && FDataSet->CanModify() && (!FParentField || FParentField->CanModify());
 }
 
 std::u16string TField::GetClassDesc() const
@@ -508,6 +705,11 @@ DEFINE_CLASS(TField)
     .Property(u"DisplayWidth", &TField::FDisplayWidth, &TField::SetDisplayWidth).Stored(&TField::HasDisplayWidth)
     .Property(u"FieldKind", &TField::FieldKind, &TField::SetFieldKind).Default(0)
     .Property(u"FieldName", &TField::FieldName, &TField::SetFieldName)
+    .Property(u"KeyFields", &TField::KeyFields, &TField::SetKeyFields)
+    .Property(u"LookupCache", &TField::LookupCache, &TField::SetLookupCache).Default(0)
+    .Property(u"LookupDataSet", &TField::LookupDataSet, &TField::SetLookupDataSet)
+    .Property(u"LookupKeyFields", &TField::LookupKeyFields, &TField::SetLookupKeyFields)
+    .Property(u"LookupResultField", &TField::LookupResultField, &TField::SetLookupResultField)
     .Property(u"Origin", &TField::Origin, &TField::SetOrigin)
     .Property(u"ProviderFlags", &TField::ProviderFlags, &TField::SetProviderFlags).Default(3)
     .Property(u"ReadOnly", &TField::ReadOnly, &TField::SetReadOnly).Default(0)

@@ -4,12 +4,15 @@
 // the stored value and typed values or text, and validates what is written.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "components/component.h"
 #include "core/closure.h"
 #include "core/variant.h"
 #include "data/db_types.h"
+#include "data/field_values.h"
 
 namespace data {
 
@@ -21,6 +24,20 @@ class TObjectField;
 using TFieldNotifyEvent = core::Closure<void(TField*)>;
 using TFieldGetTextEvent = core::Closure<void(TField*, std::u16string& text, bool displayText)>;
 using TFieldSetTextEvent = core::Closure<void(TField*, const std::u16string& text)>;
+
+// A currency constant, told apart from a plain floating-point one.
+struct TCurrencyValue {
+    double Value = 0;
+};
+// An untyped pointer constant.
+struct TPointerValue {
+    const void* Value = nullptr;
+};
+// A tagged constant as an open array of values carries it (AssignValue):
+// integer, boolean, character, floating, string, currency, variant, 64-bit
+// integer, object, and the untyped pointer no field accepts.
+using TVarRec = std::variant<int32_t, bool, char16_t, double, std::u16string, TCurrencyValue, core::Variant, int64_t,
+                             components::TPersistent*, TPointerValue>;
 
 class TField : public components::TComponent {
     DECLARE_CLASS(TField, components::TComponent)
@@ -67,8 +84,31 @@ public:
     std::u16string DisplayName() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
     int DisplayWidth() const { return FDisplayWidth > 0 ? FDisplayWidth : GetDefaultWidth(); }
     void SetDisplayWidth(int value);
+    // The edit mask shapes DisplayText and the text a control lets the user type.
     const std::u16string& EditMask() const { return FEditMask; }
-    void SetEditMask(const std::u16string& value) { FEditMask = value; }
+    void SetEditMask(const std::u16string& value);
+    // The text a masked control edits: the value laid out in the mask with its blanks.
+    std::u16string EditMaskText() const;
+
+    // Lookup definition: the values of this dataset's KeyFields are looked up
+    // in LookupDataSet's LookupKeyFields; the value is its LookupResultField.
+    TDataSet* LookupDataSet() const { return FLookupDataSet; }
+    void SetLookupDataSet(TDataSet* value);
+    const std::u16string& KeyFields() const { return FKeyFields; }
+    void SetKeyFields(const std::u16string& value);
+    const std::u16string& LookupKeyFields() const { return FLookupKeyFields; }
+    void SetLookupKeyFields(const std::u16string& value);
+    const std::u16string& LookupResultField() const { return FLookupResultField; }
+    void SetLookupResultField(const std::u16string& value);
+    // With the cache, the lookup dataset is read once at binding (and by
+    // RefreshLookupList) into a list of key and result values.
+    bool LookupCache() const { return FLookupCache; }
+    void SetLookupCache(bool value);
+    void RefreshLookupList();
+    // The looked-up value for the key values of the current record's key fields.
+    core::Variant LookupValueOf(const core::Variant& keyValues) const;
+    // Checks the lookup definition (all: also the lookup dataset's side, opening it).
+    void ValidateLookupInfo(bool all);
     const std::u16string& Origin() const { return FOrigin; }
     void SetOrigin(const std::u16string& value) { FOrigin = value; }
     TProviderFlags ProviderFlags() const { return FProviderFlags; }
@@ -102,6 +142,16 @@ public:
     std::u16string AsWideString() const { return GetAsWideString(); }
     std::u16string AsAnsiString() const { return GetAsString(); }
     core::Variant AsVariant() const { return GetAsVariant(); }
+    TBcd AsBCD() const { return GetAsBCD(); }
+    TGuid AsGuid() const { return GetAsGuid(); }
+    TSQLTimeStamp AsSQLTimeStamp() const { return GetAsSQLTimeStamp(); }
+    TSQLTimeStampOffset AsSQLTimeStampOffset() const { return GetAsSQLTimeStampOffset(); }
+    void SetAsBCDValue(const TBcd& value) { SetAsBCD(value); }
+    void SetAsGuidValue(const TGuid& value) { SetAsGuid(value); }
+    void SetAsSQLTimeStampValue(const TSQLTimeStamp& value) { SetAsSQLTimeStamp(value); }
+    void SetAsSQLTimeStampOffsetValue(const TSQLTimeStampOffset& value) { SetAsSQLTimeStampOffset(value); }
+    // Writes a tagged constant through the matching typed writer.
+    void AssignValue(const TVarRec& value);
     core::Variant Value() const { return GetAsVariant(); }
     void SetValue(const core::Variant& value) { SetAsVariant(value); }
     std::u16string Text() const;
@@ -151,6 +201,7 @@ public:
     virtual void CheckTypeSize(int value);
     virtual void Change();
     virtual void FreeBuffers() {}
+    virtual TBcd GetAsBCD() const;
     virtual bool GetAsBoolean() const;
     virtual core::Bytes GetAsByteArray() const { return GetAsBytes(); }
     virtual double GetAsCurrency() const { return GetAsFloat(); }
@@ -161,11 +212,14 @@ public:
     virtual int32_t GetAsInteger() const;
     virtual int64_t GetAsLargeInt() const;
     virtual uint32_t GetAsLongWord() const;
+    virtual TSQLTimeStamp GetAsSQLTimeStamp() const;
+    virtual TSQLTimeStampOffset GetAsSQLTimeStampOffset() const;
     virtual std::u16string GetAsString() const;
     virtual std::u16string GetAsWideString() const { return GetAsString(); }
     // The stored bytes as they are (DataSize bytes); empty when null.
     virtual core::Bytes GetAsBytes() const;
     virtual core::Variant GetAsVariant() const;
+    virtual TGuid GetAsGuid() const;
     virtual bool GetCanModify() const;
     virtual std::u16string GetClassDesc() const;
     virtual int GetDataSize() const { return 0; }
@@ -173,6 +227,7 @@ public:
     virtual int GetDefaultWidth() const { return 10; }
     virtual bool GetIsNull() const;
     virtual void GetText(std::u16string& text, bool displayText) const;
+    virtual void SetAsBCD(const TBcd& value);
     virtual void SetAsBoolean(bool value);
     virtual void SetAsCurrency(double value) { SetAsFloat(value); }
     virtual void SetAsDateTime(core::TDateTime value);
@@ -182,6 +237,8 @@ public:
     virtual void SetAsInteger(int32_t value);
     virtual void SetAsLargeInt(int64_t value);
     virtual void SetAsLongWord(uint32_t value);
+    virtual void SetAsSQLTimeStamp(const TSQLTimeStamp& value);
+    virtual void SetAsSQLTimeStampOffset(const TSQLTimeStampOffset& value);
     virtual void SetAsString(const std::u16string& value);
     virtual void SetAsWideString(const std::u16string& value) { SetAsString(value); }
     // Stores exactly DataSize bytes; any other length is an invalid value.
@@ -194,6 +251,7 @@ public:
     virtual void SetSize(int value);
     virtual void SetTextImpl(const std::u16string& value);
     virtual void SetVarValue(const core::Variant& value);
+    virtual void SetAsGuid(const TGuid& value);
     virtual void Clear();
     virtual bool IsBlob() const { return false; }
     virtual bool IsValidChar(char16_t ch) const;
@@ -212,6 +270,7 @@ protected:
     uint8_t* IOBuffer(size_t size) const;
     void SetDataTypeInit(TFieldType value) { FDataType = value; }
     void SetValidChars(const char* chars);
+    void Notification(components::TComponent* component, components::TOperation operation) override;
 
     TAutoRefreshFlag FAutoGenerateValue = TAutoRefreshFlag::arNone;
     TDataSet* FDataSet = nullptr;
@@ -239,6 +298,10 @@ protected:
     TProviderFlags FProviderFlags{TProviderFlag::pfInUpdate, TProviderFlag::pfInWhere};
     uint64_t FValidChars[4] = {0, 0, 0, 0};
     TFieldLifeCycle FLifeCycle = TFieldLifeCycle::lcPersistent;
+    TDataSet* FLookupDataSet = nullptr;
+    std::u16string FKeyFields, FLookupKeyFields, FLookupResultField;
+    bool FLookupCache = false;
+    std::vector<std::pair<core::Variant, core::Variant>> FLookupList;
 };
 
 using TFieldClass = const components::ClassInfo*;

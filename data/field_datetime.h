@@ -10,6 +10,7 @@
 
 #include "core/datetime.h"
 #include "data/field.h"
+#include "data/field_values.h"
 
 namespace data {
 
@@ -64,21 +65,6 @@ class TTimeField : public TDateTimeField {
 public:
     explicit TTimeField(components::TComponent* owner);
 };
-
-#pragma pack(push, 2)
-struct TSQLTimeStamp {
-    int16_t Year;
-    uint16_t Month, Day, Hour, Minute, Second;
-    uint32_t Fractions; // milliseconds
-};
-struct TSQLTimeStampOffset {
-    int16_t Year;
-    uint16_t Month, Day, Hour, Minute, Second;
-    uint32_t Fractions;
-    int16_t TimeZoneHour, TimeZoneMinute;
-};
-#pragma pack(pop)
-static_assert(sizeof(TSQLTimeStamp) == 16 && sizeof(TSQLTimeStampOffset) == 20);
 
 class TSQLTimeStampField : public TDateTimeField {
     DECLARE_CLASS(TSQLTimeStampField, TDateTimeField)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/edit_mask.h"
 #include "data/dataset.h"
 #include "data/db_error.h"
 #include "data/field_bcd.h"
@@ -156,7 +157,12 @@ void TStringField::SetAsString(const std::u16string& value)
     SetData(buf);
 }
 
-void TStringField::GetText(std::u16string& text, bool) const { text = GetAsString(); }
+void TStringField::GetText(std::u16string& text, bool displayText) const
+{
+    text = GetAsString();
+    if (displayText && !FEditMask.empty())
+        text = core::FormatMaskText(FEditMask, text);
+}
 
 // --------------------------------------------------------------- TNumericField
 

@@ -256,3 +256,18 @@ TEST(NestedDataSet, ADataSetOfYourOwnOverTheField)
     EXPECT_EQ(own->DataSetField(), nullptr);
     EXPECT_THROW(own->Open(), EDatabaseError);
 }
+
+TEST(NestedDataSet, CopyFieldsReplacesTheNestedRecords)
+{
+    Orders from;
+    Orders to;
+    ASSERT_NE(to.Itens, nullptr);
+    ASSERT_EQ(from.ItemsOf(1), (Ints{10, 11}));
+    ASSERT_EQ(to.ItemsOf(3), (Ints{30}));
+    to.Master->Edit();
+    EXPECT_EQ(to.Master->CopyFields(from.Master), 3);
+    to.Master->Post();
+    EXPECT_EQ(to.Master->FieldByName(u"cliente")->AsString(), u"ana");
+    EXPECT_EQ(to.Items(), (Ints{10, 11}));
+    EXPECT_EQ(from.Items(), (Ints{10, 11})); // the source keeps its rows
+}

@@ -1,0 +1,147 @@
+// A second form, read from its stored description (data/lookup_form.json):
+// a data grid over people whose city is a lookup field into a second client
+// dataset and whose postal code carries an edit mask.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../../tools/formtool/form_json.h"
+#include "components/reader.h"
+#include "controls/form.h"
+#include "controls/key_routing.h"
+#include "data/client_dataset.h"
+#include "data/data_source.h"
+#include "data/register_data_classes.h"
+#include "grids/db_grid.h"
+#include "grids/inplace_edit.h"
+#include "platform/headless.h"
+
+namespace dbgrid_test {
+namespace {
+
+namespace hl = platform::headless;
+using grids::TDBGrid;
+
+class LookupForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        data::RegisterDataClasses();
+        grids::RegisterGridClasses();
+        controls::Screen = new controls::TScreen(nullptr);
+        controls::SetControlExceptionHandler([this](components::TObject*) {
+            try {
+                throw;
+            } catch (const core::Exception& e) {
+                Errors.push_back(e.Message());
+            }
+        });
+        std::ifstream in(std::string(TEST_DATA_DIR) + "/lookup_form.json");
+        ASSERT_TRUE(in.good());
+        const std::vector<uint8_t> bytes =
+            components::RawTreeToBytes(formjson::TreeFromJson(formjson::json::parse(in)));
+        Form = new controls::TForm(nullptr);
+        core::TBytesView s(bytes.data(), bytes.size());
+        components::TReader reader(s);
+        reader.ReadRootComponent(Form);
+        Grid = dynamic_cast<TDBGrid*>(Form->FindComponent(u"DBGrid1"));
+        People = dynamic_cast<data::TClientDataSet*>(Form->FindComponent(u"People"));
+        ASSERT_NE(Grid, nullptr);
+        ASSERT_NE(People, nullptr);
+        Form->Show();
+        Pump();
+        Grid->SetFocus();
+        Pump();
+    }
+    void TearDown() override
+    {
+        delete Form;
+        controls::SetControlExceptionHandler({});
+        components::RemoveFixupReferences(nullptr, u"");
+        delete controls::Screen;
+        controls::Screen = nullptr;
+    }
+    static void Pump()
+    {
+        while (controls::ProcessOneMessage()) {}
+    }
+    static void Press(int vk)
+    {
+        hl::PressKey(vk, hl::None);
+        Pump();
+    }
+    static void Type(std::u16string_view text)
+    {
+        hl::TypeText(text);
+        Pump();
+    }
+    // Grid column of a data column (after the indicator).
+    void GoTo(int dataCol) { Grid->SetCol(dataCol + 1); }
+    std::u16string Cell(int dataCol, int dataRow) { return Grid->CellText(dataCol, dataRow); }
+
+    hl::Session Session;
+    controls::TForm* Form = nullptr;
+    TDBGrid* Grid = nullptr;
+    data::TClientDataSet* People = nullptr;
+    std::vector<std::u16string> Errors;
+};
+
+TEST_F(LookupForm, LoadsWithTheLookupAndTheMaskShownInTheGrid)
+{
+    ASSERT_TRUE(People->Active());
+    data::TField* city = People->FieldByName(u"cidadeNome");
+    EXPECT_EQ(city->FieldKind(), data::TFieldKind::fkLookup);
+    EXPECT_EQ(city->LookupDataSet(), Form->FindComponent(u"Cities"));
+    EXPECT_EQ(People->FieldByName(u"cep")->EditMask(), u"00000\\-000;0;_");
+    ASSERT_EQ(Grid->Columns()->Count(), 5);
+    EXPECT_EQ(Grid->Columns()->Items(4)->Field(), city);
+    EXPECT_EQ(Cell(0, 0), u"1");
+    EXPECT_EQ(Cell(1, 0), u"Bruno");
+    EXPECT_EQ(Cell(2, 0), u"12345-678"); // stored without the literal
+    EXPECT_EQ(Cell(4, 0), u"Porto");
+    EXPECT_EQ(Cell(4, 1), u"Lisboa");
+    EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(LookupForm, EditingTheKeyInTheGridChangesTheLookedUpCity)
+{
+    GoTo(3);
+    Type(u"3");
+    Press(platform::VK_RETURN);
+    EXPECT_EQ(People->State(), data::TDataSetState::dsEdit);
+    EXPECT_EQ(Cell(4, 0), u"Faro"); // recalculated before the post
+    Press(platform::VK_DOWN);
+    EXPECT_EQ(People->State(), data::TDataSetState::dsBrowse);
+    People->First();
+    EXPECT_EQ(People->FieldByName(u"cidadeNome")->AsString(), u"Faro");
+    EXPECT_EQ(Cell(4, 0), u"Faro");
+    EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(LookupForm, MaskedTextTypedInTheGridIsCheckedAndStored)
+{
+    GoTo(2);
+    Type(u"123");
+    Press(platform::VK_RETURN);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], u"'123' does not fit the edit mask '00000\\-000;0;_' of field 'cep'");
+    EXPECT_EQ(People->FieldByName(u"cep")->AsString(), u"12345678");
+
+    Errors.clear();
+    Press(platform::VK_ESCAPE);
+    Press(platform::VK_ESCAPE);
+    EXPECT_EQ(People->State(), data::TDataSetState::dsBrowse);
+    GoTo(2);
+    Type(u"11122333");
+    Press(platform::VK_RETURN);
+    Press(platform::VK_DOWN);
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Cell(2, 0), u"11122-333");
+    People->First();
+    EXPECT_EQ(People->FieldByName(u"cep")->AsString(), u"11122333");
+}
+
+} // namespace
+} // namespace dbgrid_test
