@@ -594,7 +594,8 @@ TScreen::TScreen(TComponent* owner) : TComponent(owner)
     // "Form2.Button1" reach another form's components.
     FFinderId = RegisterFindGlobalComponentProc([this](std::u16string_view name) -> TComponent* {
         for (TCustomForm* form : FForms)
-            if (!form->InState(TComponentState::csInline) && core::SameText(form->Name(), name))
+            if (dynamic_cast<TForm*>(form) && !form->InState(TComponentState::csInline) &&
+                core::SameText(form->Name(), name))
                 return form;
         return nullptr;
     });

@@ -161,6 +161,10 @@ TEST_F(FormsTest, SecondInstancesAndReferencesToAnotherFormsComponents)
         EXPECT_EQ(peer->Link, first->FindComponent(u"Holder"));
     }
     EXPECT_EQ(FindGlobalComponent(u"forma_1"), second);
+    // Only TForm descendants are top-level components found by name.
+    TCustomForm plain(nullptr);
+    plain.SetName(u"Plain");
+    EXPECT_EQ(FindGlobalComponent(u"Plain"), nullptr);
 }
 
 TEST_F(FormsTest, StoredWindowLookAndDefinedPropertiesAreReadAndHonoured)
