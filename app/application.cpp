@@ -44,10 +44,17 @@ std::u16string ForeignReportText(const char* className, const std::u16string& me
     if (msg.empty() || msg.back() != u'.')
         msg += u".";
     return core::Format("Exception {} in module {} at {:016X}.\r\n{}\r\n", className,
-                        core::ToUtf8(TitleFromModuleName(ModuleFileName())), 0, core::ToUtf8(msg));
+                        core::ToUtf8(ModuleBaseName(ModuleFileName())), 0, core::ToUtf8(msg));
 }
 
 } // namespace
+
+std::u16string ModuleBaseName(std::u16string_view path)
+{
+    if (const auto slash = path.find_last_of(u'/'); slash != std::u16string_view::npos)
+        path = path.substr(slash + 1);
+    return std::u16string(path);
+}
 
 std::u16string TitleFromModuleName(std::u16string_view path)
 {
@@ -61,30 +68,35 @@ std::u16string TitleFromModuleName(std::u16string_view path)
     return std::u16string(1, name[0]) + core::LowerCase(name.substr(1));
 }
 
+namespace {
+
+std::u16string TextOf(const std::exception& e)
+{
+    const auto* ce = dynamic_cast<const core::Exception*>(&e);
+    return ce ? ce->Message() : core::FromUtf8(e.what());
+}
+
+} // namespace
+
 std::u16string ReportText(const std::exception& e)
 {
-    std::u16string msg;
-    const std::exception* current = &e;
-    while (current) {
-        const auto* ce = dynamic_cast<const core::Exception*>(current);
-        const std::u16string text = ce ? ce->Message() : core::FromUtf8(current->what());
-        if (!text.empty())
-            msg = text;
-        // Inner exceptions are carried by std::nested_exception.
-        const auto* nested = dynamic_cast<const std::nested_exception*>(current);
-        if (!nested || !nested->nested_ptr())
-            break;
+    // Inner exceptions are carried by std::nested_exception; the chain is
+    // followed to its end and the innermost non-empty text wins.
+    std::u16string msg = TextOf(e);
+    std::exception_ptr inner;
+    if (const auto* nested = dynamic_cast<const std::nested_exception*>(&e))
+        inner = nested->nested_ptr();
+    while (inner) {
+        std::exception_ptr next;
         try {
-            nested->rethrow_nested();
-        } catch (const std::exception& inner) {
-            const auto* ic = dynamic_cast<const core::Exception*>(&inner);
-            const std::u16string innerText = ic ? ic->Message() : core::FromUtf8(inner.what());
-            if (!innerText.empty())
-                msg = innerText;
-            current = nullptr;
-        } catch (...) {
-            current = nullptr;
-        }
+            std::rethrow_exception(inner);
+        } catch (const std::exception& ie) {
+            if (std::u16string text = TextOf(ie); !text.empty())
+                msg = std::move(text);
+            if (const auto* nested = dynamic_cast<const std::nested_exception*>(&ie))
+                next = nested->nested_ptr();
+        } catch (...) {}
+        inner = next;
     }
     if (!msg.empty() && msg.back() > u'.')
         msg += u'.';
@@ -113,6 +125,19 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner)
     FormHooks().MainFormClosed = [](TCustomForm*) {
         if (Application)
             Application->Terminate();
+    };
+    // Activation that moves between a window of this program and none of
+    // them is the application's own activation.
+    FormHooks().AppKeyDown = [](WPARAM key, LPARAM keyData) {
+        return Application && Application->FHandle &&
+               SendMessage(Application->FHandle, CM_APPKEYDOWN, key, keyData) != 0;
+    };
+    FormHooks().FormActivation = [](TCustomForm*, bool active, HWND other) {
+        if (!Application || (other && IsWindow(other)) || Application->FWindowActive == active)
+            return;
+        Application->FWindowActive = active;
+        if (Application->FHandle)
+            SendMessage(Application->FHandle, WM_ACTIVATEAPP, active ? 1 : 0, 0);
     };
     // Task-bar and session notifications have no meaning here; the names are
     // registered so that code asking for them gets stable numbers.
@@ -160,12 +185,18 @@ LRESULT TApplication::WndProc(HWND h, UINT msg, WPARAM w, LPARAM l)
             if (FMainForm)
                 FMainForm->Close();
             return 0;
-        case WM_ACTIVATEAPP:
-            if (w)
-                OnActivate(this);
-            else
-                OnDeactivate(this);
-            return DefWindowProc(h, msg, w, l);
+        case WM_ACTIVATEAPP: {
+            const LRESULT r = DefWindowProc(h, msg, w, l);
+            FActive = w != 0;
+            PostMessage(h, FActive ? CM_ACTIVATE : CM_DEACTIVATE, 0, 0);
+            return r;
+        }
+        case CM_APPKEYDOWN: {
+            TMessage m{msg, w, l, 0};
+            return IsShortCut(m) ? 1 : 0;
+        }
+        case CM_ACTIVATE: OnActivate(this); return 0;
+        case CM_DEACTIVATE: OnDeactivate(this); return 0;
         default: return DefWindowProc(h, msg, w, l);
         }
     } catch (...) {
@@ -213,8 +244,23 @@ void TApplication::Run()
     } done{FRunning};
     if (!FMainForm)
         return;
-    if (ShowMainForm)
-        FMainForm->SetVisible(true);
+    if (CmdShow == SW_SHOWMAXIMIZED) {
+        FMainForm->SetWindowState(TWindowState::wsMaximized);
+    } else if (CmdShow == SW_SHOWMINNOACTIVE) {
+        FInitialMainFormState = TWindowState::wsMinimized;
+        FMainForm->SetWindowStateField(TWindowState::wsMinimized);
+    }
+    if (ShowMainForm) {
+        if (FMainForm->WindowState() == TWindowState::wsMinimized ||
+            FInitialMainFormState == TWindowState::wsMinimized) {
+            Minimize();
+            // There is no task-bar button to restore a hidden main form
+            // from: a form stored minimised comes up minimised too.
+            FMainForm->Show();
+        } else {
+            FMainForm->SetVisible(true);
+        }
+    }
     while (!FTerminated) {
         try {
             HandleMessage();
@@ -222,6 +268,21 @@ void TApplication::Run()
             HandleException(this);
         }
     }
+}
+
+bool TApplication::IsShortCut(TMessage& msg)
+{
+    bool handled = false;
+    OnShortCut(msg, handled);
+    if (!handled && FMainForm && FMainForm->HandleAllocated() && IsWindowEnabled(FMainForm->Handle()))
+        handled = FMainForm->IsShortCut(static_cast<uint16_t>(msg.WParam), KeyDataToShiftState(msg.LParam));
+    return handled;
+}
+
+void TApplication::Minimize()
+{
+    if (FMainForm)
+        FMainForm->SetWindowState(TWindowState::wsMinimized);
 }
 
 void TApplication::HandleMessage()
@@ -315,12 +376,53 @@ void TApplication::HandleException(TObject* sender)
     }
 }
 
-void TApplication::ShowException(const std::exception& e) { MessageBox(ReportText(e), FTitle, MB_OK | MB_ICONSTOP); }
+void TApplication::SetTitle(const std::u16string& v)
+{
+    if (v == FTitle)
+        return;
+    FTitle = v;
+    if (FHandle && !FMainFormOnTaskBar)
+        SetWindowText(FHandle, v);
+}
+
+void TApplication::ShowException(const std::exception& e)
+{
+    // Titled like the window that carries the program's button.
+    std::u16string caption = FTitle;
+    if (FHandle && !FMainFormOnTaskBar)
+        if (std::u16string text = GetWindowText(FHandle).substr(0, 255); !text.empty())
+            caption = std::move(text);
+    MessageBox(ReportText(e), caption, MB_OK | MB_ICONSTOP);
+}
 
 int TApplication::MessageBox(const std::u16string& text, const std::u16string& caption, UINT flags)
 {
     TCustomForm* active = Screen ? Screen->ActiveCustomForm() : nullptr;
     const HWND owner = active && active->HandleAllocated() ? active->Handle() : FHandle;
+    // The box is modal: every other window is disabled while it is up, and
+    // the activation and the focus go back where they were afterwards.
+    const HWND activeWindow = GetActiveWindow();
+    const HWND focus = GetFocus();
+    std::vector<HWND> disabled;
+    for (HWND t : GetTopLevelWindows())
+        if (IsWindowVisible(t) && IsWindowEnabled(t)) {
+            EnableWindow(t, false);
+            disabled.push_back(t);
+        }
+    struct Restore {
+        std::vector<HWND>& Disabled;
+        HWND ActiveWindow, Focus;
+        ~Restore()
+        {
+            for (HWND t : Disabled)
+                if (IsWindow(t))
+                    EnableWindow(t, true);
+            if (ActiveWindow && IsWindow(ActiveWindow))
+                SetActiveWindow(ActiveWindow);
+            if (Focus && IsWindow(Focus) && IsWindowVisible(Focus) && IsWindowEnabled(Focus))
+                platform::SetFocus(Focus);
+        }
+    } restore{disabled, activeWindow, focus};
     return platform::MessageBox(owner, text, caption, flags);
 }
 

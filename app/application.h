@@ -16,6 +16,8 @@ namespace app {
 
 using TMessageEvent = core::Closure<void(platform::MSG& msg, bool& handled)>;
 using TIdleEvent = core::Closure<void(components::TObject* sender, bool& done)>;
+// A key offered as a short-cut: msg.WParam the key, msg.LParam its data.
+using TShortCutEvent = core::Closure<void(controls::TMessage& msg, bool& handled)>;
 using TExceptionEvent = core::Closure<void(components::TObject* sender, const core::Exception& e)>;
 
 class TApplication : public components::TComponent {
@@ -28,12 +30,20 @@ public:
     bool MainFormOnTaskBar() const { return FMainFormOnTaskBar; }
     void SetMainFormOnTaskBar(bool value);
     const std::u16string& Title() const { return FTitle; }
-    void SetTitle(const std::u16string& v) { FTitle = v; }
+    // The application window shows the title while it carries the program's button.
+    void SetTitle(const std::u16string& v);
     controls::TCustomForm* MainForm() const { return FMainForm; }
     bool Terminated() const { return FTerminated; }
     bool Running() const { return FRunning; }
     bool ShowMainForm = true;
+    // The show command the program was started with. The desktop hands no
+    // start-up information over: SW_SHOWDEFAULT unless the program sets it.
+    int CmdShow = platform::SW_SHOWDEFAULT;
     platform::HWND Handle() const { return FHandle; }
+    // Whether one of the application's windows is the active one.
+    bool Active() const { return FActive; }
+    // Minimises the main form.
+    void Minimize();
 
     // Creates a form owned by the application. The reference holds the new
     // instance while its constructor and its description's loading run; if
@@ -59,6 +69,9 @@ public:
     TIdleEvent OnIdle;
     TExceptionEvent OnException;
     controls::TNotifyEvent OnActivate, OnDeactivate;
+    TShortCutEvent OnShortCut;
+    // OnShortCut first, then the main form's short-cuts while its window is enabled.
+    bool IsShortCut(controls::TMessage& msg);
 
 private:
     void FormCreated(controls::TCustomForm* form);
@@ -71,6 +84,9 @@ private:
     bool FMainFormOnTaskBar = false;
     bool FCreatingMainForm = false;
     bool FReporting = false;
+    bool FActive = true;
+    bool FWindowActive = false; // what form activation last told
+    controls::TWindowState FInitialMainFormState = controls::TWindowState::wsNormal;
     std::u16string FTitle;
     platform::HWND FHandle;
 };
@@ -80,6 +96,8 @@ extern TApplication* Application;
 void InitControls();
 void DoneControls();
 
+// The file name of a module path: the part after the last '/'.
+std::u16string ModuleBaseName(std::u16string_view path);
 // The title a program file name gives: the part after the last '/', cut at
 // its first '.', every character after the first in lower case.
 std::u16string TitleFromModuleName(std::u16string_view path);

@@ -29,12 +29,15 @@ void AddLocked(Registry& r, const ClassInfo& cls)
 {
     auto [it, inserted] = r.Classes.emplace(cls.Name, &cls);
     if (!inserted && it->second != &cls)
-        core::Raise<core::EFilerError>("Class {} already exists", core::ToUtf8(cls.Name));
+        core::Raise<core::EFilerError>("A class named {} already exists", core::ToUtf8(cls.Name));
 }
 } // namespace
 
 void RegisterClass(const ClassInfo& cls)
 {
+    // The one registration group holds the streamable classes.
+    if (!cls.InheritsFrom(TPersistent::StaticClass()))
+        core::Raise<core::EFilerError>("{} not in a class registration group", core::ToUtf8(cls.Name));
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.Lock);
     AddLocked(r, cls);

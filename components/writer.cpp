@@ -203,7 +203,9 @@ void TWriter::WriteProperty(TPersistent* instance, const PropInfo& prop)
         if (auto ident = prop.Idents ? prop.Idents->ToIdent(v) : std::nullopt)
             WriteIdent(*ident);
         else
-            WriteInteger(v);
+            // A 32-bit property is stored in 32 bits: an unsigned value of
+            // 2^31 or more goes as its negative twin, which reads back equal.
+            WriteInteger(static_cast<int32_t>(static_cast<uint32_t>(v)));
         return;
     }
     case TTypeKind::tkInt64:

@@ -259,6 +259,10 @@ private:
 
 protected:
     std::vector<TControl*> FControls;
+    // The design size of an anchored layout ("DesignSize"), scaled with the control.
+    platform::TPoint FDesignSize;
+    bool FHasDesignSize = false;
+    void DefineProperties(components::TFiler& filer) override;
 
 private:
     std::vector<TWinControl*> FTabList;

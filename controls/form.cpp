@@ -52,6 +52,8 @@ TCustomForm::~TCustomForm()
 {
     if (!InState(TComponentState::csDestroying))
         Destroying();
+    // References of this form's components still waiting for another form die with it.
+    RemoveFixupReferences(this, u"");
     try {
         OnDestroy(this);
     } catch (...) {
@@ -75,15 +77,106 @@ void TCustomForm::SetFormState(TFormStateItem item, bool on)
 void TCustomForm::CreateParams(TCreateParams& p)
 {
     TWinControl::CreateParams(p);
-    p.Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    p.Style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     p.ExStyle = WS_EX_APPWINDOW;
     p.WndParent = HWND();
+    // The frame follows BorderStyle; the caption buttons follow BorderIcons
+    // (minimise and maximise only on a system menu of a normal frame).
+    const bool normalFrame = FBorderStyle == TFormBorderStyle::bsSingle || FBorderStyle == TFormBorderStyle::bsSizeable;
+    switch (FBorderStyle) {
+    case TFormBorderStyle::bsNone: p.Style |= WS_POPUP; break;
+    case TFormBorderStyle::bsSingle: p.Style |= WS_CAPTION | WS_BORDER; break;
+    case TFormBorderStyle::bsSizeable: p.Style |= WS_CAPTION | WS_THICKFRAME; break;
+    case TFormBorderStyle::bsDialog:
+        p.Style |= WS_CAPTION | WS_DLGFRAME;
+        p.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+        break;
+    case TFormBorderStyle::bsToolWindow:
+        p.Style |= WS_CAPTION;
+        p.ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    case TFormBorderStyle::bsSizeToolWin:
+        p.Style |= WS_CAPTION | WS_THICKFRAME;
+        p.ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    }
+    if (FBorderStyle != TFormBorderStyle::bsNone && FBorderIcons.Contains(TBorderIcon::biSystemMenu)) {
+        p.Style |= WS_SYSMENU;
+        if (normalFrame && FBorderIcons.Contains(TBorderIcon::biMinimize))
+            p.Style |= WS_MINIMIZEBOX;
+        if (normalFrame && FBorderIcons.Contains(TBorderIcon::biMaximize))
+            p.Style |= WS_MAXIMIZEBOX;
+    }
+    if (FFormStyle == TFormStyle::fsStayOnTop)
+        p.ExStyle |= WS_EX_TOPMOST;
+}
+
+int TCustomForm::PixelsPerInch() const
+{
+    if (!FScaled && Screen)
+        return Screen->PixelsPerInch();
+    return FPixelsPerInch;
+}
+
+void TCustomForm::SetPixelsPerInch(int v)
+{
+    if (v == PixelsPerInch() || v <= 35)
+        return;
+    FPixelsPerInch = v;
+}
+
+int TCustomForm::ShowCommand() const
+{
+    switch (FWindowState) {
+    case TWindowState::wsMinimized: return SW_SHOWMINIMIZED;
+    case TWindowState::wsMaximized: return SW_SHOWMAXIMIZED;
+    default: return SW_SHOWNORMAL;
+    }
+}
+
+void TCustomForm::SetWindowState(TWindowState v)
+{
+    if (v == FWindowState)
+        return;
+    FWindowState = v;
+    if (HandleAllocated() && Visible() && !InState(TComponentState::csLoading))
+        ShowWindow(Handle(), v == TWindowState::wsNormal ? SW_RESTORE : ShowCommand());
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle v)
+{
+    if (v == FBorderStyle)
+        return;
+    FBorderStyle = v;
+    if (HandleAllocated() && !InState(TComponentState::csLoading))
+        RecreateWnd();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons v)
+{
+    if (v == FBorderIcons)
+        return;
+    FBorderIcons = v;
+    if (HandleAllocated() && !InState(TComponentState::csLoading))
+        RecreateWnd();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle v)
+{
+    if (v == FFormStyle)
+        return;
+    FFormStyle = v;
+    if (HandleAllocated() && !InState(TComponentState::csLoading))
+        RecreateWnd();
 }
 
 void TCustomForm::CreateWnd()
 {
     TWinControl::CreateWnd();
     ApplyClientSize();
+    // Once loaded, the window keeps its size when it is made again.
+    if (!InState(TComponentState::csLoading))
+        FClientWidth = FClientHeight = -1;
 }
 
 void TCustomForm::ApplyClientSize()
@@ -126,7 +219,10 @@ void TCustomForm::SetClientHeight(int v)
 void TCustomForm::Loaded()
 {
     ScaleForCurrentDpi();
-    FClientWidth = FClientHeight = -1;
+    // Without a window (a form that does not scale makes none while loading)
+    // the recorded client size is what the window gets when it is made.
+    if (HandleAllocated())
+        FClientWidth = FClientHeight = -1;
     TWinControl::Loaded();
     if (TWinControl* active = FActiveControl) {
         FActiveControl = nullptr;
@@ -319,7 +415,13 @@ void TCustomForm::WndProc(TMessage& m)
     case CM_ACTIVATE: Activate(); return;
     case CM_DEACTIVATE: Deactivate(); return;
     case CM_RELEASE: delete this; return;
-    case WM_ACTIVATE: SetActive(LOWORD(m.WParam) != WA_INACTIVE); return;
+    case WM_ACTIVATE: {
+        const bool active = LOWORD(m.WParam) != WA_INACTIVE;
+        if (FormHooks().FormActivation)
+            FormHooks().FormActivation(this, active, HWND::FromParam(m.LParam));
+        SetActive(active);
+        return;
+    }
     case WM_SETFOCUS:
         // The form's own window got the focus: pass it on to the active control.
         if (FActiveControl && FActiveControl != this && FActiveControl->HandleAllocated() && FActive) {
@@ -330,6 +432,19 @@ void TCustomForm::WndProc(TMessage& m)
         return;
     case WM_CLOSE: Close(); return;
     case WM_DPICHANGED: WMDpiChanged(m); return;
+    case WM_SIZE:
+        // The window manager minimised, maximised or restored the shown window.
+        if (HandleAllocated() && IsWindowVisible(Handle())) {
+            if (m.WParam == SIZE_MINIMIZED)
+                FWindowState = TWindowState::wsMinimized;
+            else if (m.WParam == SIZE_MAXIMIZED)
+                FWindowState = TWindowState::wsMaximized;
+            else if (m.WParam == SIZE_RESTORED && !IsIconic(Handle()) &&
+                     (GetWindowLongPtr(Handle(), GWL_STYLE) & WS_MAXIMIZE) == 0)
+                FWindowState = TWindowState::wsNormal;
+        }
+        TWinControl::WndProc(m);
+        return;
     default: TWinControl::WndProc(m);
     }
 }
@@ -395,8 +510,9 @@ void TCustomForm::SetVisible(bool v)
         }
         TControl::SetVisible(true);
         HandleNeeded();
-        ShowWindow(Handle(), SW_SHOW);
-        SetActiveWindow(Handle());
+        ShowWindow(Handle(), FWindowState == TWindowState::wsNormal ? SW_SHOW : ShowCommand());
+        if (FWindowState != TWindowState::wsMinimized)
+            SetActiveWindow(Handle());
     } else {
         try {
             DoHide();
@@ -439,10 +555,7 @@ void TCustomForm::Close()
     }
     switch (action) {
     case TCloseAction::caHide: Hide(); break;
-    case TCloseAction::caMinimize:
-        if (HandleAllocated())
-            ShowWindow(Handle(), SW_MINIMIZE);
-        break;
+    case TCloseAction::caMinimize: SetWindowState(TWindowState::wsMinimized); break;
     case TCloseAction::caFree: Release(); break;
     default: break;
     }
@@ -474,10 +587,23 @@ void TCustomForm::GetChildren(const std::function<void(TComponent*)>& proc, TCom
 DEFINE_CLASS(TScreen)
 END_CLASS
 
-TScreen::TScreen(TComponent* owner) : TComponent(owner) {}
+TScreen::TScreen(TComponent* owner) : TComponent(owner)
+{
+    // Top-level components are found by name among the screen's forms, so a
+    // second instance of a form gets a name of its own and references such as
+    // "Form2.Button1" reach another form's components.
+    FFinderId = RegisterFindGlobalComponentProc([this](std::u16string_view name) -> TComponent* {
+        for (TCustomForm* form : FForms)
+            if (dynamic_cast<TForm*>(form) && !form->InState(TComponentState::csInline) &&
+                core::SameText(form->Name(), name))
+                return form;
+        return nullptr;
+    });
+}
 
 TScreen::~TScreen()
 {
+    UnregisterFindGlobalComponentProc(FFinderId);
     if (Screen == this)
         Screen = nullptr;
 }

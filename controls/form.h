@@ -25,8 +25,16 @@ enum class TPosition {
     poOwnerFormCenter
 };
 
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = components::TSet<TBorderIcon>;
+enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+
 using TCloseEvent = core::Closure<void(components::TObject* sender, TCloseAction& action)>;
 using TCloseQueryEvent = core::Closure<void(components::TObject* sender, bool& canClose)>;
+// A form moves to a monitor of another density: the old and the new one.
+using TMonitorDpiChangedEvent = core::Closure<void(components::TObject* sender, int oldDPI, int newDPI)>;
 
 class TCustomForm : public TWinControl {
     DECLARE_CLASS(TCustomForm, TWinControl)
@@ -75,14 +83,30 @@ public:
     void SetClientHeight(int v);
     bool OldCreateOrder() const { return FOldCreateOrder; }
     void SetOldCreateOrder(bool v) { FOldCreateOrder = v; }
-    int PixelsPerInch() const { return FPixelsPerInch; }
-    void SetPixelsPerInch(int v) { FPixelsPerInch = v; }
+    // The density the form's description was made for; a form that does not
+    // scale answers the screen's. Writes of 35 or less are ignored.
+    int PixelsPerInch() const;
+    void SetPixelsPerInch(int v);
     int TextHeight() const { return FTextHeight; }
     void SetTextHeight(int v) { FTextHeight = v; }
     bool Scaled() const { return FScaled; }
     void SetScaled(bool v) { FScaled = v; }
     TPosition Position() const { return FPosition; }
     void SetPosition(TPosition v) { FPosition = v; }
+    // The window's look and show state: honoured when the window is made
+    // and when the form is shown.
+    TWindowState WindowState() const { return FWindowState; }
+    void SetWindowState(TWindowState v);
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle v);
+    TBorderIcons BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons v);
+    TFormStyle FormStyle() const { return FFormStyle; }
+    void SetFormStyle(TFormStyle v);
+    // Sets the window-state field alone, without showing anything.
+    void SetWindowStateField(TWindowState v) { FWindowState = v; }
+    // The show command that shows the window in its WindowState.
+    int ShowCommand() const;
 
     void WndProc(TMessage& message) override;
     void GetChildren(const std::function<void(components::TComponent*)>& proc, components::TComponent* root) override;
@@ -90,6 +114,7 @@ public:
     TNotifyEvent OnCreate, OnDestroy, OnShow, OnHide, OnActivate, OnDeactivate;
     TCloseEvent OnClose;
     TCloseQueryEvent OnCloseQuery;
+    TMonitorDpiChangedEvent OnBeforeMonitorDpiChanged, OnAfterMonitorDpiChanged;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -126,6 +151,10 @@ private:
     int FTextHeight = 13;
     bool FScaled = true;
     TPosition FPosition = TPosition::poDefaultPosOnly;
+    TWindowState FWindowState = TWindowState::wsNormal;
+    TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
+    TBorderIcons FBorderIcons{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize};
+    TFormStyle FFormStyle = TFormStyle::fsNormal;
     int FClientWidth = -1, FClientHeight = -1; // wanted until the window exists
     bool FReleased = false;
 };
@@ -150,6 +179,12 @@ struct TFormHooks {
     // The main form closed with an action other than caNone: end the program.
     std::function<void(TCustomForm*)> MainFormClosed;
     std::function<bool(const TCustomForm*)> IsMainForm;
+    // A form's window was activated or deactivated; `other` is the window
+    // losing or taking the activation (none when it is no window of ours).
+    std::function<void(TCustomForm*, bool active, platform::HWND other)> FormActivation;
+    // A key no control or form took as a short-cut, offered to the
+    // application (key, key data); true when it took it.
+    std::function<bool(WPARAM key, LPARAM keyData)> AppKeyDown;
 };
 TFormHooks& FormHooks();
 
@@ -180,6 +215,7 @@ private:
     TCustomForm* FActiveCustomForm = nullptr;
     TCustomForm* FFocusedForm = nullptr;
     int FFocusCount = 0;
+    int FFinderId = 0;
 };
 
 // The process-wide screen object (created and freed by the application layer).
@@ -187,5 +223,10 @@ extern TScreen* Screen;
 
 } // namespace controls
 
+DECLARE_ENUM_NAMES(controls::TWindowState, u"wsNormal", u"wsMinimized", u"wsMaximized");
+DECLARE_ENUM_NAMES(controls::TFormBorderStyle, u"bsNone", u"bsSingle", u"bsSizeable", u"bsDialog", u"bsToolWindow",
+                   u"bsSizeToolWin");
+DECLARE_ENUM_NAMES(controls::TBorderIcon, u"biSystemMenu", u"biMinimize", u"biMaximize", u"biHelp");
+DECLARE_ENUM_NAMES(controls::TFormStyle, u"fsNormal", u"fsMDIChild", u"fsMDIForm", u"fsStayOnTop");
 DECLARE_ENUM_NAMES(controls::TPosition, u"poDesigned", u"poDefault", u"poDefaultPosOnly", u"poDefaultSizeOnly",
                    u"poScreenCenter", u"poDesktopCenter", u"poMainFormCenter", u"poOwnerFormCenter");

@@ -66,6 +66,8 @@ void TWinControl::ChangeScale(int m, int d, bool isDpiChange)
     if (!isDpiChange && m != d)
         for (TControl* c : std::vector<TControl*>(FControls))
             c->ChangeScale(m, d, false);
+    if (m != d && d != 0 && InState(TComponentState::csLoading) && FScalingFlags.Contains(TScalingFlag::sfDesignSize))
+        FDesignSize = {MulDiv(FDesignSize.X, m, d), MulDiv(FDesignSize.Y, m, d)};
     TControl::ChangeScale(m, d, isDpiChange);
 }
 
@@ -137,6 +139,8 @@ void TCustomForm::ScaleForPPIRect(int newPPI, const TRect* suggested)
         const int cw = ClientWidth(), ch = ClientHeight();
         SetClientSize(MulDiv(cw, newPPI, oldPPI), MulDiv(ch, newPPI, oldPPI));
     }
+    if (FScalingFlags.Contains(TScalingFlag::sfDesignSize))
+        FDesignSize = {MulDiv(FDesignSize.X, newPPI, oldPPI), MulDiv(FDesignSize.Y, newPPI, oldPPI)};
     if (!ParentFont())
         ScaleFontHeight(newPPI, oldPPI);
     FCurrentPPI = newPPI;
@@ -150,8 +154,13 @@ void TCustomForm::WMDpiChanged(TMessage& m)
     // scales from the density the form is really laid out for.
     if (dpi < 30 || !FScaled)
         return;
-    if (dpi != FCurrentPPI)
+    if (dpi != FCurrentPPI) {
+        const int oldPPI = FCurrentPPI;
+        OnBeforeMonitorDpiChanged(this, oldPPI, dpi);
         ScaleForPPIRect(dpi, reinterpret_cast<const TRect*>(m.LParam));
+        FCurrentPPI = dpi;
+        OnAfterMonitorDpiChanged(this, oldPPI, dpi);
+    }
 }
 
 } // namespace controls

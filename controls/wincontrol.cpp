@@ -4,6 +4,9 @@
 #include <unordered_map>
 
 #include "core/exception.h"
+#include "components/filer.h"
+#include "components/reader.h"
+#include "components/writer.h"
 #include "controls/form.h"
 #include "controls/handle_map.h"
 #include "platform/syscolors.h"
@@ -466,6 +469,30 @@ LRESULT TWinControl::ControlWndProc(HWND h, UINT msg, WPARAM w, LPARAM l)
         HandleControlException(c);
     }
     return m.Result;
+}
+
+void TWinControl::DefineProperties(TFiler& filer)
+{
+    TControl::DefineProperties(filer);
+    // Two integers, width and height; written back only when one was read.
+    filer.DefineProperty(
+        u"DesignSize",
+        [this](TReader& r) {
+            r.ReadListBegin();
+            const int x = r.ReadInteger();
+            const int y = r.ReadInteger();
+            r.ReadListEnd();
+            FDesignSize = {x, y};
+            FHasDesignSize = true;
+            FScalingFlags.Include(TScalingFlag::sfDesignSize);
+        },
+        [this](TWriter& w) {
+            w.WriteListBegin();
+            w.WriteInteger(FDesignSize.X);
+            w.WriteInteger(FDesignSize.Y);
+            w.WriteListEnd();
+        },
+        FHasDesignSize);
 }
 
 } // namespace controls

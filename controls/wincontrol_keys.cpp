@@ -23,11 +23,14 @@ void TWinControl::CNKeyDown(TMessage& m)
     const auto key = static_cast<uint16_t>(m.WParam);
     m.Result = 1;
     UpdateUIState(key);
-    // No menus or short-cuts in this framework: offer the key to the application.
+    // No pop-up menus in this framework: the form's short-cuts, then the
+    // application's.
     if (TCustomForm* form = GetParentForm(this)) {
         if (form->IsShortCut(key, KeyDataToShiftState(m.LParam)))
             return;
     }
+    if (FormHooks().AppKeyDown && FormHooks().AppKeyDown(m.WParam, m.LParam))
+        return;
     if (Perform(CM_CHILDKEY, key, reinterpret_cast<LPARAM>(this)) != 0)
         return;
     LRESULT mask = 0;

@@ -19,6 +19,8 @@ int HeadlessBackend::MessageBox(HWND owner, std::u16string_view text, std::u16st
     } else {
         r.Answer = MessageBoxDefault(flags);
     }
+    if (WhileShown)
+        WhileShown(r);
     Boxes.push_back(r);
     return r.Answer;
 }

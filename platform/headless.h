@@ -4,6 +4,7 @@
 // is injected; message boxes are answered from a script and recorded; the
 // monitor's pixel density is settable. Used by tests and tools.
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ public:
     TRect Screen{0, 0, 1920, 1080};
     std::deque<int> Answers; // scripted message box answers, first used first
     std::vector<MessageBoxRecord> Boxes;
+    // Called while a box is up (before it is answered): what tests check of
+    // the program's state during a modal box.
+    std::function<void(const MessageBoxRecord&)> WhileShown;
     int Beeps = 0;
 };
 

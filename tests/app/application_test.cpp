@@ -59,6 +59,40 @@ TEST(ApplicationReports, MessageTextEndsWithAFullStopAsDocumented)
         EXPECT_EQ(ReportText(core::Exception(std::string_view(in))), out) << in;
 }
 
+TEST(ApplicationReports, TheWholeInnerExceptionChainIsFollowed)
+{
+    // Outer "Outer" -> middle "Middle" -> inner "" -> innermost "Deepest":
+    // the innermost non-empty text is shown; an empty innermost one is skipped.
+    auto chain = [](const char* deepest) -> std::exception_ptr {
+        try {
+            try {
+                try {
+                    try {
+                        throw core::Exception(std::string_view(deepest));
+                    } catch (...) {
+                        std::throw_with_nested(core::Exception(std::string_view("")));
+                    }
+                } catch (...) {
+                    std::throw_with_nested(core::Exception(std::string_view("Middle")));
+                }
+            } catch (...) {
+                std::throw_with_nested(core::Exception(std::string_view("Outer")));
+            }
+        } catch (...) {
+            return std::current_exception();
+        }
+        return {};
+    };
+    const std::pair<const char*, const char16_t*> cases[] = {{"Deepest", u"Deepest."}, {"", u"Middle."}};
+    for (const auto& [deepest, shown] : cases) {
+        try {
+            std::rethrow_exception(chain(deepest));
+        } catch (const std::exception& e) {
+            EXPECT_EQ(ReportText(e), shown) << deepest;
+        }
+    }
+}
+
 TEST(ApplicationReports, TitleComesFromTheWholeProgramPath)
 {
     EXPECT_EQ(TitleFromModuleName(u"/opt/apps/MYTOOL.EXE"), u"Mytool");
@@ -163,6 +197,10 @@ TEST(ApplicationEntry, AnEscapingExceptionEndsWithExitCodeOne)
     EXPECT_EQ(code, 1);
     ASSERT_EQ(headless::MessageBoxes().size(), 1u);
     EXPECT_EQ(headless::MessageBoxes()[0].Caption, u"Application Error");
-    EXPECT_NE(headless::MessageBoxes()[0].Text.find(u"Resource TPlainForm not found."), std::u16string::npos);
+    const std::u16string& text = headless::MessageBoxes()[0].Text;
+    EXPECT_NE(text.find(u"Resource TPlainForm not found."), std::u16string::npos);
+    // The module is named by its file name, as it lies on disk.
+    EXPECT_NE(text.find(u"Exception EResNotFound in module test_app at "), std::u16string::npos) << core::ToUtf8(text);
+    EXPECT_EQ(ModuleBaseName(u"/opt/apps/MYTOOL.EXE"), u"MYTOOL.EXE");
     EXPECT_EQ(RunEntryPoint([] {}), 0);
 }

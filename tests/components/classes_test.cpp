@@ -30,7 +30,11 @@ TEST(ClassRegistry, ADifferentClassUnderATakenNameIsRefusedAndUnregisterForgets)
     impostor.Name = u"TTestFont";
     impostor.Parent = &TPersistent::StaticClass();
     RegisterClass(TTestFont::StaticClass());
-    ExpectRaises<core::EFilerError>([&] { RegisterClass(impostor); }, "Class TTestFont already exists");
+    ExpectRaises<core::EFilerError>([&] { RegisterClass(impostor); }, "A class named TTestFont already exists");
+    ClassInfo plain; // not streamable: no group takes it
+    plain.Name = u"TPlainThing";
+    ExpectRaises<core::EFilerError>([&] { RegisterClass(plain); }, "TPlainThing not in a class registration group");
+    EXPECT_EQ(GetClass(u"TPlainThing"), nullptr);
     UnRegisterClass(impostor); // not the registered one: nothing happens
     EXPECT_EQ(GetClass(u"TTestFont"), &TTestFont::StaticClass());
     UnRegisterClass(TTestFont::StaticClass());

@@ -16,6 +16,22 @@ public:
     size_t Write(const void*, size_t) override { return 0; }
 };
 
+// A root with 32-bit unsigned properties, as colours and counts are kept.
+class TUnsignedHolder : public TComponent {
+    DECLARE_CLASS(TUnsignedHolder, TComponent)
+public:
+    using TComponent::TComponent;
+    uint32_t Mask = 0;
+    uint32_t Rows = 7;
+};
+
+// clang-format off
+DEFINE_CLASS(TUnsignedHolder)
+    .Property(u"Mask", &TUnsignedHolder::Mask, &TUnsignedHolder::Mask)
+    .Property(u"Rows", &TUnsignedHolder::Rows, &TUnsignedHolder::Rows).Default(7)
+END_CLASS
+// clang-format on
+
 Bytes Write(TComponent* root)
 {
     core::TMemoryStream out;
@@ -67,6 +83,24 @@ TEST(FormWriter, WrittenValuesReadBackEqual)
     EXPECT_EQ(p->Date, 0.1);
     EXPECT_EQ(p->TabOrder, 128);
     EXPECT_EQ(Hex(Write(&back)), Hex(bytes));
+}
+
+TEST(FormWriter, UnsignedValuesFromTwoToThe31stUpReadBackEqual)
+{
+    const uint32_t cases[] = {0x7FFFFFFFu, 0x80000000u, 0xFF000018u, 0xFFFFFFFFu};
+    for (uint32_t v : cases) {
+        TUnsignedHolder holder(nullptr);
+        holder.SetName(u"H");
+        holder.Mask = v;
+        holder.Rows = v;
+        const Bytes bytes = Write(&holder);
+        TUnsignedHolder back(nullptr);
+        core::TBytesView s(bytes.data(), bytes.size());
+        ReadComponentFromStream(s, &back);
+        EXPECT_EQ(back.Mask, v) << v;
+        EXPECT_EQ(back.Rows, v) << v;
+        EXPECT_EQ(Hex(Write(&back)), Hex(bytes)) << v;
+    }
 }
 
 TEST(FormWriter, RefusingStreamGivesStreamWriteError)
