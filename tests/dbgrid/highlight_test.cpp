@@ -10,14 +10,14 @@ namespace {
 
 class HighlightFixture : public DBGridFixture {
 protected:
-    // The colour inside a cell, away from its text and focus frame.
+    // The colour in the middle of a cell, away from its text (at one edge) and focus frame.
     platform::COLORREF Inside(int32_t col, int32_t row)
     {
         Pump();
         const platform::Bitmap b = hl::Screenshot(Grid->Handle());
         const int border = (Grid->Height() - Grid->ClientHeight()) / 2; // the vertical bar is on the right
         const TRect r = Grid->CellRect(col, row);
-        return b.Pixel(border + r.Left + 4, border + (r.Top + r.Bottom) / 2);
+        return b.Pixel(border + (r.Left + r.Right) / 2, border + (r.Top + r.Bottom) / 2);
     }
     platform::COLORREF Highlight() { return platform::ColorToRGB(core::clHighlight); }
     platform::COLORREF Window() { return platform::ColorToRGB(Grid->Color()); }
