@@ -126,6 +126,15 @@ void TColumnTitle::SetFont(controls::TFont* value)
         FFont->Assign(value); // the change handler marks it assigned
 }
 
+void TColumnTitle::ScaleFont(int m, int d)
+{
+    if (!FColumn || !FColumn->FAssignedValues.Contains(TColumnValue::cvTitleFont) || d == 0)
+        return;
+    FRefreshing = true;
+    FFont->SetHeight(platform::MulDiv(FFont->Height(), m, d));
+    FRefreshing = false;
+}
+
 void TColumnTitle::RestoreDefaults()
 {
     if (!FColumn)
@@ -322,6 +331,20 @@ void TColumn::RefreshDefaultFont()
     }
 }
 
+void TColumn::ChangeScale(int m, int d, bool widths, int defaultWidth)
+{
+    if (m == d || d == 0)
+        return;
+    if (FAssignedValues.Contains(TColumnValue::cvFont)) {
+        FRefreshing = true;
+        FFont->SetHeight(platform::MulDiv(FFont->Height(), m, d));
+        FRefreshing = false;
+    }
+    FTitle->ScaleFont(m, d);
+    if (widths && FAssignedValues.Contains(TColumnValue::cvWidth) && FWidth != defaultWidth)
+        FWidth = platform::MulDiv(FWidth, m, d);
+}
+
 controls::TFont* TColumn::Font() const
 {
     const_cast<TColumn*>(this)->RefreshDefaultFont();
@@ -424,6 +447,35 @@ void TColumn::SetVisible(bool value)
     Changed(true);
 }
 
+bool TColumn::Expandable() const
+{
+    const data::TField* f = Field();
+    return f && (f->DataType() == data::TFieldType::ftADT || f->DataType() == data::TFieldType::ftArray);
+}
+
+TImeMode TColumn::ImeMode() const { return FImeMode; }
+
+void TColumn::SetImeMode(TImeMode value)
+{
+    // Assigned only when already assigned or different from the default (the grid's: no preference).
+    if (!FAssignedValues.Contains(TColumnValue::cvImeMode) && value == TImeMode::imDontCare)
+        return;
+    FImeMode = value;
+    FAssignedValues.Include(TColumnValue::cvImeMode);
+    Changed(false);
+}
+
+const std::u16string& TColumn::ImeName() const { return FImeName; }
+
+void TColumn::SetImeName(const std::u16string& value)
+{
+    if (!FAssignedValues.Contains(TColumnValue::cvImeName) && value.empty())
+        return;
+    FImeName = value;
+    FAssignedValues.Include(TColumnValue::cvImeName);
+    Changed(false);
+}
+
 void TColumn::SetExpanded(bool value)
 {
     if (value == FExpanded)
@@ -457,8 +509,10 @@ void TColumn::RestoreDefaults()
     const bool hadFont = FAssignedValues.Contains(TColumnValue::cvFont);
     FTitle->RestoreDefaults();
     FAssignedValues = {};
+    FImeMode = TImeMode::imDontCare;
+    FImeName.clear();
     RefreshDefaultFont();
-    FPickList.clear();
+    FPickList->Strings().clear();
     FButtonStyle = TColumnButtonStyle::cbsAuto;
     Changed(hadFont);
 }
@@ -484,6 +538,14 @@ void TColumn::Assign(TPersistent* source)
         }
         if (v.Contains(TColumnValue::cvFont))
             SetFont(c->Font());
+        if (v.Contains(TColumnValue::cvImeMode)) {
+            FImeMode = c->FImeMode;
+            FAssignedValues.Include(TColumnValue::cvImeMode);
+        }
+        if (v.Contains(TColumnValue::cvImeName)) {
+            FImeName = c->FImeName;
+            FAssignedValues.Include(TColumnValue::cvImeName);
+        }
         if (v.Contains(TColumnValue::cvAlignment)) {
             FAlignment = c->FAlignment;
             FAssignedValues.Include(TColumnValue::cvAlignment);
@@ -495,7 +557,7 @@ void TColumn::Assign(TPersistent* source)
         FTitle->Assign(c->Title());
         FDropDownRows = c->FDropDownRows;
         FButtonStyle = c->FButtonStyle;
-        FPickList = c->FPickList;
+        FPickList->Assign(c->FPickList.get());
         FVisible = c->FVisible;
         FExpanded = c->FExpanded;
     } catch (...) {
@@ -533,9 +595,12 @@ DEFINE_CLASS(TColumn)
         .Default(static_cast<int64_t>(TColumnButtonStyle::cbsAuto))
     .Property(u"Color", &TColumn::Color, &TColumn::SetColor).Idents(ColorIdents).Stored(&TColumn::IsColorStored)
     .Property(u"DropDownRows", &TColumn::DropDownRows, &TColumn::SetDropDownRows).Default(7)
-    .Property(u"Expanded", &TColumn::Expanded, &TColumn::SetExpanded).Default(1)
+    .Property(u"Expanded", &TColumn::Expanded, &TColumn::SetExpanded).Stored(&TColumn::IsExpandedStored)
     .Property(u"FieldName", &TColumn::FieldName, &TColumn::SetFieldName)
     .Property(u"Font", &TColumn::Font, &TColumn::SetFont).Stored(&TColumn::IsFontStored)
+    .Property(u"ImeMode", &TColumn::ImeMode, &TColumn::SetImeMode).Stored(&TColumn::IsImeModeStored)
+    .Property(u"ImeName", &TColumn::ImeName, &TColumn::SetImeName).Stored(&TColumn::IsImeNameStored)
+    .Property(u"PickList", &TColumn::PickListItems, &TColumn::SetPickListItems).Stored(&TColumn::IsPickListStored)
     .Property(u"ReadOnly", &TColumn::ReadOnly, &TColumn::SetReadOnly).Stored(&TColumn::IsReadOnlyStored)
     .Property(u"Title", &TColumn::Title, &TColumn::SetTitle)
     .Property(u"Width", &TColumn::Width, &TColumn::SetWidth).Stored(&TColumn::IsWidthStored)

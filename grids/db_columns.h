@@ -14,6 +14,7 @@
 #include "controls/font.h"
 #include "core/stream.h"
 #include "data/db_types.h"
+#include "grids/string_items.h"
 
 namespace data {
 class TField;
@@ -39,6 +40,21 @@ enum class TColumnValue {
 };
 using TColumnValues = components::TSet<TColumnValue>;
 enum class TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
+// The input-method mode a column asks for while it is current.
+enum class TImeMode {
+    imDisable,
+    imClose,
+    imOpen,
+    imDontCare,
+    imSAlpha,
+    imAlpha,
+    imHira,
+    imSKata,
+    imKata,
+    imChinese,
+    imSHanguel,
+    imHanguel
+};
 enum class TDBGridColumnsState { csDefault, csCustomized };
 
 class TColumnTitle : public components::TPersistent {
@@ -60,6 +76,8 @@ public:
     void RestoreDefaults();
     void Assign(components::TPersistent* source) override;
     components::TPersistent* GetOwner() const override;
+    // Scales an assigned title font's height by m / d (the grid's scaling).
+    void ScaleFont(int m, int d);
 
     bool IsCaptionStored() const;
     bool IsAlignmentStored() const;
@@ -109,12 +127,25 @@ public:
     bool Visible() const { return FVisible; }
     void SetVisible(bool value);
     bool Showing() const { return FVisible; }
-    bool Expanded() const { return FExpanded; }
+    // Expanded: shows an object field's children instead of the column itself;
+    // only an expandable column (an ADT or array field) is ever expanded.
+    bool Expanded() const { return FExpanded && Expandable(); }
     void SetExpanded(bool value);
+    bool Expandable() const;
+    bool IsExpandedStored() const { return Expandable() && !FExpanded; }
     TColumnTitle* Title() const { return FTitle.get(); }
     void SetTitle(TColumnTitle* value) { FTitle->Assign(value); }
-    const std::vector<std::u16string>& PickList() const { return FPickList; }
-    void SetPickList(const std::vector<std::u16string>& value) { FPickList = value; }
+    const std::vector<std::u16string>& PickList() const { return FPickList->Strings(); }
+    void SetPickList(const std::vector<std::u16string>& value) { FPickList->SetStrings(value); }
+    TStringItems* PickListItems() const { return FPickList.get(); }
+    void SetPickListItems(TStringItems* value) { FPickList->Assign(value); }
+    bool IsPickListStored() const { return !FPickList->Empty(); }
+    TImeMode ImeMode() const;
+    void SetImeMode(TImeMode value);
+    const std::u16string& ImeName() const;
+    void SetImeName(const std::u16string& value);
+    bool IsImeModeStored() const { return FAssignedValues.Contains(TColumnValue::cvImeMode); }
+    bool IsImeNameStored() const { return FAssignedValues.Contains(TColumnValue::cvImeName); }
     int DropDownRows() const { return FDropDownRows; }
     void SetDropDownRows(int value) { FDropDownRows = value; }
     TColumnButtonStyle ButtonStyle() const { return FButtonStyle; }
@@ -136,6 +167,9 @@ public:
     void ItemChanged(bool allItems) { Changed(allItems); }
     // Font of the cell text and of the title when nothing is assigned.
     void RefreshDefaultFont();
+    // The grid's scaling by m / d: assigned fonts grow or shrink; with
+    // `widths`, an assigned width other than `defaultWidth` too.
+    void ChangeScale(int m, int d, bool widths, int defaultWidth);
 
 private:
     friend class TColumnTitle;
@@ -148,7 +182,9 @@ private:
     int FWidth = 64;
     std::unique_ptr<TColumnTitle> FTitle;
     std::unique_ptr<controls::TFont> FFont;
-    std::vector<std::u16string> FPickList;
+    std::unique_ptr<TStringItems> FPickList = std::make_unique<TStringItems>();
+    TImeMode FImeMode = TImeMode::imDontCare;
+    std::u16string FImeName;
     int FDropDownRows = 7;
     TColumnButtonStyle FButtonStyle = TColumnButtonStyle::cbsAuto;
     data::TAlignment FAlignment = data::TAlignment::taLeftJustify;
@@ -211,3 +247,5 @@ private:
 DECLARE_ENUM_NAMES(grids::TColumnValue, u"cvColor", u"cvWidth", u"cvFont", u"cvAlignment", u"cvReadOnly",
                    u"cvTitleColor", u"cvTitleCaption", u"cvTitleAlignment", u"cvTitleFont", u"cvImeMode", u"cvImeName");
 DECLARE_ENUM_NAMES(grids::TColumnButtonStyle, u"cbsAuto", u"cbsEllipsis", u"cbsNone");
+DECLARE_ENUM_NAMES(grids::TImeMode, u"imDisable", u"imClose", u"imOpen", u"imDontCare", u"imSAlpha", u"imAlpha",
+                   u"imHira", u"imSKata", u"imKata", u"imChinese", u"imSHanguel", u"imHanguel");

@@ -159,7 +159,9 @@ void TCustomDBGrid::FontChanged()
     TCustomGrid::FontChanged();
     if (!FColumns)
         return;
-    if (ParentFont() || InState(TComponentState::csLoading)) {
+    // With ParentFont the title font follows the font; a stored title font is
+    // kept while loading (scaling looks after it then).
+    if (ParentFont() && !InState(TComponentState::csLoading)) {
         FSelfChangingTitleFont = true;
         FTitleFont->Assign(Font());
         FSelfChangingTitleFont = false;
@@ -173,6 +175,25 @@ void TCustomDBGrid::FontChanged()
         throw;
     }
     EndLayout();
+}
+
+void TCustomDBGrid::ChangeScale(int m, int d, bool isDpiChange)
+{
+    const int oldDefaultWidth = DefaultColWidth();
+    TCustomGrid::ChangeScale(m, d, isDpiChange);
+    if (m == d || d == 0)
+        return;
+    const bool loading = InState(TComponentState::csLoading);
+    for (int i = 0; i < FColumns->Count(); ++i)
+        FColumns->Items(i)->ChangeScale(m, d, loading, oldDefaultWidth);
+    FSelfChangingTitleFont = true;
+    auto handler = FTitleFont->OnChange;
+    FTitleFont->OnChange = {};
+    FTitleFont->SetHeight(platform::MulDiv(FTitleFont->Height(), m, d));
+    FTitleFont->OnChange = handler;
+    FSelfChangingTitleFont = false;
+    FIndicatorWidth = platform::MulDiv(FIndicatorWidth, m, d);
+    LayoutChanged();
 }
 
 void TCustomDBGrid::TitleFontChanged(TObject*)

@@ -189,6 +189,16 @@ public:
     void FieldDestroyed(data::TField* field);
     bool SelectFieldColumn(data::TField* field);
 
+    // --- editor buttons ---
+    // A click on the editor's ellipsis button: OnEditButtonClick when
+    // assigned, else the pop-up editor of the selected column.
+    void EditButtonClick();
+    // The pop-up editor of a column bound to a nested dataset field, at the
+    // current cell's bottom-right corner or at (x, y) when given (>= 0).
+    void ShowPopupEditor(TColumn* column, int x = -1, int y = -1);
+    // The editor's text for the selected cell, as the editor hands it over.
+    void SetEditTextFromEditor(const std::u16string& value) { SetEditText(Col(), Row(), value); }
+
     // --- navigation ---
     void MoveCol(int32_t rawCol, int direction);
     bool CanEditShow() const override;
@@ -199,6 +209,11 @@ public:
 
     void Loaded() override;
     void WndProc(controls::TMessage& m) override;
+    // Scales the grid, then the indicator column, assigned column and title
+    // fonts, the title font and (while loading) assigned column widths, and
+    // lays the grid out again.
+    void ChangeScale(int m, int d, bool isDpiChange) override;
+    int IndicatorWidth() const { return FIndicatorWidth; }
 
     TDrawColumnCellEvent OnDrawColumnCell;
     TDrawDataCellEvent OnDrawDataCell;
@@ -227,6 +242,9 @@ protected:
     std::u16string GetEditText(int32_t col, int32_t row) override;
     void SetEditText(int32_t col, int32_t row, const std::u16string& value) override;
     TEditStyle GetEditStyle(int32_t col, int32_t row) override;
+    // The editor takes the selected column's colour and font (the grid's unless assigned).
+    void StyleEditor(TInplaceEdit& editor) override;
+    std::unique_ptr<TInplaceEdit> CreateEditor() override;
 
     void KeyDown(uint16_t& key, controls::TShiftState shift) override;
     void KeyPress(char16_t& key) override;

@@ -7,6 +7,7 @@
 #include "core/ustring.h"
 #include "data/field.h"
 #include "grids/db_grid.h"
+#include "grids/db_grid_inplace_edit.h"
 #include "grids/inplace_edit.h"
 #include "platform/services.h"
 
@@ -615,6 +616,40 @@ TEditStyle TCustomDBGrid::GetEditStyle(int32_t, int32_t)
     if (f->DataType() == data::TFieldType::ftReference || f->DataType() == data::TFieldType::ftDataSet)
         return esEllipsis;
     return esSimple;
+}
+
+void TCustomDBGrid::StyleEditor(TInplaceEdit& editor)
+{
+    const int32_t i = SelectedIndex();
+    if (i < 0 || i >= FColumns->Count()) {
+        TCustomGrid::StyleEditor(editor);
+        return;
+    }
+    TColumn* c = FColumns->Items(i);
+    editor.SetColor(c->Color());
+    editor.SetFont(c->Font());
+}
+
+std::unique_ptr<TInplaceEdit> TCustomDBGrid::CreateEditor() { return std::make_unique<TDBGridInplaceEdit>(nullptr); }
+
+void TCustomDBGrid::EditButtonClick()
+{
+    if (OnEditButtonClick) {
+        OnEditButtonClick(this);
+        return;
+    }
+    const int32_t i = SelectedIndex();
+    if (i >= 0 && i < FColumns->Count())
+        ShowPopupEditor(FColumns->Items(i));
+}
+
+void TCustomDBGrid::ShowPopupEditor(TColumn* column, int, int)
+{
+    // Only a column bound to a nested dataset field has a pop-up editor.
+    data::TField* f = column ? column->Field() : nullptr;
+    if (!f || f->DataType() != data::TFieldType::ftDataSet)
+        return;
+    // Nested datasets are not shown in a pop-up grid yet; the click does nothing more.
 }
 
 } // namespace grids

@@ -215,7 +215,7 @@ void TCustomDBGrid::DrawCell(int32_t col, int32_t row, const platform::TRect& re
                     if (data::TField* f = column->Field())
                         text = f->DisplayText();
                 }
-                const bool highlight = hasRecord && HighlightCell(dataCol, dataRow, state);
+                const bool highlight = HighlightCell(dataCol, dataRow, state);
                 if (highlight && FDefaultDrawing) {
                     back = ColorToRGB(core::clHighlight);
                     textColor = ColorToRGB(core::clHighlightText);
@@ -256,10 +256,13 @@ void TCustomDBGrid::DrawCell(int32_t col, int32_t row, const platform::TRect& re
     }
 }
 
-bool TCustomDBGrid::HighlightCell(int32_t, int32_t, TGridDrawState state)
+bool TCustomDBGrid::HighlightCell(int32_t, int32_t dataRow, TGridDrawState state)
 {
-    if (FOptions.Contains(dgMultiSelect) && FDataLink->Active())
-        return FBookmarks.CurrentRowSelected();
+    // A selected row is highlighted whole; the current cell is highlighted as
+    // without multi-selection, also on the blank row of an empty table.
+    if (FOptions.Contains(dgMultiSelect) && FDataLink->Active() && dataRow < RecordRows() &&
+        FBookmarks.CurrentRowSelected())
+        return true;
     return state.Contains(gdSelected) && (FOptions.Contains(dgAlwaysShowSelection) || Focused()) &&
            (!UpdateLocked() || FOptions.Contains(dgRowSelect));
 }

@@ -248,7 +248,19 @@ void TCustomGrid::WndProc(TMessage& m)
         }
         break;
     }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+        // The editor paints in its own colour and font colour (the grid's, from loading).
+        if (FInplaceEdit && FInplaceEdit->HandleAllocated() && HWND::FromParam(m.LParam) == FInplaceEdit->Handle()) {
+            auto* dc = reinterpret_cast<platform::DeviceContext*>(m.WParam);
+            dc->SetTextColor(ColorToRGB(FInplaceEdit->Font()->Color()));
+            dc->SetBkColor(ColorToRGB(FInplaceEdit->Color()));
+            m.Result = 1;
+            return;
+        }
+        break;
     case WM_CANCELMODE: CancelMode(); break;
+    case WM_MOUSELEAVE: MouseLeave(); break;
     case WM_COMMAND:
         if (FInplaceEdit && FInplaceEdit->HandleAllocated() && HWND::FromParam(m.LParam) == FInplaceEdit->Handle()) {
             if (HIWORD(m.WParam) == EN_CHANGE && !FInplaceEdit->Loading())
@@ -400,6 +412,23 @@ void TCustomGrid::ApplyScrollBar(int bar, int range, int pos)
     ShowScrollBar(Handle(), bar, range > 0);
 }
 
+TGridModel::TScrollBarRoom TCustomGrid::ScrollBarRoom() const
+{
+    TScrollBarRoom room;
+    if (!HandleAllocated() || FSettingBars)
+        return room;
+    const auto style = static_cast<uint32_t>(GetWindowLongPtr(const_cast<TCustomGrid*>(this)->Handle(), GWL_STYLE));
+    if ((ScrollBars() == ssVertical || ScrollBars() == ssBoth) && !OwnsVertScrollBar()) {
+        room.VertWidth = GetSystemMetrics(SM_CXVSCROLL);
+        room.ShownVert = (style & WS_VSCROLL) ? room.VertWidth : 0;
+    }
+    if (ScrollBars() == ssHorizontal || ScrollBars() == ssBoth) {
+        room.HorzHeight = GetSystemMetrics(SM_CYHSCROLL);
+        room.ShownHorz = (style & WS_HSCROLL) ? room.HorzHeight : 0;
+    }
+    return room;
+}
+
 void TCustomGrid::ScrollBarsChanged()
 {
     if (!HandleAllocated() || FSettingBars)
@@ -502,9 +531,14 @@ void TCustomGrid::LoadEditor()
     SetInplaceCell(Col(), Row());
     FInplaceEdit->UpdateContents();
     FCanEditModify = FInplaceEdit->MaxLength() != -1;
-    FInplaceEdit->SetColor(Color());
-    FInplaceEdit->SetFont(Font());
+    StyleEditor(*FInplaceEdit);
     FInplaceEdit->SelectAll();
+}
+
+void TCustomGrid::StyleEditor(TInplaceEdit& editor)
+{
+    editor.SetColor(Color());
+    editor.SetFont(Font());
 }
 
 void TCustomGrid::UpdateEdit()
@@ -551,6 +585,13 @@ void TCustomGrid::InvalidateEditor()
 {
     SetInplaceCell(-1, -1);
     UpdateEdit();
+}
+
+void TCustomGrid::TopLeftChanged()
+{
+    TGridModel::TopLeftChanged();
+    if (EditorMode() && FInplaceEdit && FInplaceEdit->HandleAllocated() && InplaceCol() >= 0)
+        FInplaceEdit->UpdateLoc(ToPlatform(CellRect(Col(), Row())));
 }
 
 void TCustomGrid::DeselectEditor()

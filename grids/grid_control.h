@@ -65,6 +65,7 @@ public:
 
 protected:
     friend class TInplaceEdit;
+    friend class TInplaceEditList;
 
     // Cell painting and the operations a descendant fills in.
     virtual void DrawCell(int32_t col, int32_t row, const platform::TRect& rect, TGridDrawState state) = 0;
@@ -73,6 +74,8 @@ protected:
     virtual void DrawCellHighlight(const platform::TRect& rect, TGridDrawState state, int32_t col, int32_t row);
     virtual void Paint();
     virtual std::unique_ptr<TInplaceEdit> CreateEditor();
+    // Gives the loaded editor its colour and font (the grid's).
+    virtual void StyleEditor(TInplaceEdit& editor);
     virtual bool CanEditAcceptKey(char16_t) { return true; }
     virtual bool CanEditModify() { return FCanEditModify; }
     virtual int GetEditLimit() { return 0; }
@@ -105,10 +108,13 @@ protected:
     void ScrollPixels(const TRect& band, int dx, int dy) override;
     void FlushPainting() override;
     void ScrollBarsChanged() override;
+    TScrollBarRoom ScrollBarRoom() const override;
     void HideEdit() override;
     void UpdateEdit() override;
     bool EditorShowing() const override;
     void ShowEditorChar(char16_t ch) override;
+    // The view moved: a shown editor follows its cell (hidden when the cell left the view).
+    void TopLeftChanged() override;
     void DeselectEditor() override;
     void Click() override;
     void DblClick() override;

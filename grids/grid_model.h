@@ -191,7 +191,8 @@ public:
     void MouseDown(TMouseButton button, TGridShift shift, int x, int y, bool doubleClick = false, int64_t timeMs = 0);
     void MouseMove(TGridShift shift, int x, int y);
     void MouseUp(TMouseButton button, TGridShift shift, int x, int y);
-    // Runs the automatic-scroll steps that are due at `nowMs`, the pointer being at (x, y).
+    // A timer message at `nowMs`, the pointer being at (x, y): one automatic-scroll
+    // step when one is due, however late the message comes.
     void TimerElapsed(int64_t nowMs, int x, int y);
     void CancelMode();
     void MouseLeave();
@@ -243,6 +244,14 @@ protected:
     virtual bool CheckRowDrag(int32_t&, int32_t&) { return true; }
     virtual bool EndRowDrag(int32_t&, int32_t&) { return true; }
     virtual TGridRect CalcExpandedCellRect(TGridCoord c) { return {c.X, c.Y, c.X, c.Y}; }
+
+    // The room scroll bars take from the client area: the bars the grid runs
+    // that are shown now, and what each takes when shown (none without a window).
+    struct TScrollBarRoom {
+        int ShownVert = 0, ShownHorz = 0; // width of a shown vertical bar, height of a shown horizontal one
+        int VertWidth = 0, HorzHeight = 0;
+    };
+    virtual TScrollBarRoom ScrollBarRoom() const { return {}; }
 
     // View requests carried out by the control.
     virtual void InvalidatePixels(const TRect&) {}

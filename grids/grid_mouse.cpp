@@ -327,14 +327,12 @@ void TGridModel::TimerElapsed(int64_t nowMs, int x, int y)
 {
     if (!FTimerRunning)
         return;
-    // A stalled clock does not unleash an unbounded burst of steps.
-    const int64_t due = std::min<int64_t>(AutoScrollStepsDue(FTimerStart, nowMs, FTimerSteps, TimerInterval), 1000);
-    for (int64_t i = 0; i < due && FTimerRunning; ++i) {
-        ++FTimerSteps;
-        TimerStep(x, y);
-    }
-    if (due >= 1000)
-        FTimerSteps = (nowMs - FTimerStart) / TimerInterval;
+    // One step per timer message once a step is due: a late message (a busy
+    // loop, a slow repaint) does not catch up with a burst of steps.
+    if (AutoScrollStepsDue(FTimerStart, nowMs, FTimerSteps, TimerInterval) <= 0)
+        return;
+    FTimerSteps = (nowMs - FTimerStart) / TimerInterval;
+    TimerStep(x, y);
 }
 
 void TGridModel::TimerStep(int x, int y)

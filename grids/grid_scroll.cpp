@@ -31,18 +31,45 @@ void TGridModel::UpdateScrollRange()
     if (IsUpdating())
         return;
     const TGridCoord old = FTopLeft;
-    const TGridCoord max = MaxTopLeft();
     const bool horz = FScrollBars == ssHorizontal || FScrollBars == ssBoth;
     const bool vert = FScrollBars == ssVertical || FScrollBars == ssBoth;
-    if (horz) {
+    // The ranges are measured as if no bar were shown, then with the room of
+    // the bars that turn out to be needed: a grid that grows until every cell
+    // fits loses its bars (a bar never keeps itself alive by its own room).
+    const TScrollBarRoom room = ScrollBarRoom();
+    const int fullWidth = FClientWidth + room.ShownVert, fullHeight = FClientHeight + room.ShownHorz;
+    const int savedWidth = FClientWidth, savedHeight = FClientHeight;
+    auto maxFor = [&](bool withVert, bool withHorz) {
+        FClientWidth = std::max(0, fullWidth - (withVert ? room.VertWidth : 0));
+        FClientHeight = std::max(0, fullHeight - (withHorz ? room.HorzHeight : 0));
+        const TGridCoord m = MaxTopLeft();
+        FClientWidth = savedWidth;
+        FClientHeight = savedHeight;
+        return m;
+    };
+    auto horzNeeded = [&](bool withVert, bool withHorz) {
+        if (!horz)
+            return false;
         if (ColCount() == 1)
-            FHorzRange = std::max(0, ColWidths(0) - FClientWidth);
-        else
-            FHorzRange = FixedCols() < max.X ? ScrollScale : 0;
-    } else {
-        FHorzRange = 0;
+            return ColWidths(0) > fullWidth - (withVert ? room.VertWidth : 0);
+        return FixedCols() < maxFor(withVert, withHorz).X;
+    };
+    auto vertNeeded = [&](bool withVert, bool withHorz) { return vert && FixedRows() < maxFor(withVert, withHorz).Y; };
+    bool needHorz = horzNeeded(false, false);
+    bool needVert = vertNeeded(false, needHorz);
+    if (needVert && !needHorz) {
+        needHorz = horzNeeded(true, false);
+        needVert = needVert || vertNeeded(true, needHorz);
     }
-    FVertRange = vert && FixedRows() < max.Y ? ScrollScale : 0;
+    const int width = std::max(0, fullWidth - (needVert ? room.VertWidth : 0));
+    if (!needHorz)
+        FHorzRange = 0;
+    else if (ColCount() == 1)
+        FHorzRange = std::max(0, ColWidths(0) - width);
+    else
+        FHorzRange = ScrollScale;
+    FVertRange = needVert ? ScrollScale : 0;
+    const TGridCoord max = maxFor(needVert, needHorz);
     if (max.X < FTopLeft.X || max.Y < FTopLeft.Y) {
         FlushPainting();
         FTopLeft.X = std::min(FTopLeft.X, std::max(max.X, FixedCols()));

@@ -1,6 +1,7 @@
 #pragma once
 // Timing of automatic scrolling while selecting or dragging: one step every
 // TGridModel::TimerInterval ms after the press, as a pure function of time.
+// A timer message runs at most one step (see TGridModel::TimerElapsed).
 #include <cstdint>
 
 namespace grids {

@@ -45,6 +45,33 @@ void TInplaceEdit::CreateParams(TCreateParams& params)
     params.ExStyle = 0;
 }
 
+void TInplaceEdit::CreateWnd()
+{
+    controls::TWinControl::CreateWnd();
+    SendFont();
+}
+
+void TInplaceEdit::SendFont()
+{
+    if (!HandleAllocated())
+        return;
+    const platform::Font font = Font()->Handle();
+    SendMessage(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(&font), 1);
+}
+
+void TInplaceEdit::FontChanged()
+{
+    controls::TWinControl::FontChanged();
+    SendFont();
+}
+
+void TInplaceEdit::ColorChanged()
+{
+    controls::TWinControl::ColorChanged();
+    if (HandleAllocated())
+        platform::InvalidateRect(Handle(), nullptr, false);
+}
+
 void TInplaceEdit::DefaultHandler(TMessage& m)
 {
     if (HandleAllocated())

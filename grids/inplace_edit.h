@@ -53,6 +53,9 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void FontChanged() override;
+    void ColorChanged() override;
     void DefaultHandler(controls::TMessage& m) override;
     void KeyDown(uint16_t& key, controls::TShiftState shift) override;
     void KeyUp(uint16_t& key, controls::TShiftState shift) override;
@@ -61,6 +64,8 @@ protected:
     virtual bool EditCanModify();
 
 private:
+    // Hands the control's font to the edit window (WM_SETFONT).
+    void SendFont();
     void InternalMove(const platform::TRect& r, bool redraw);
 
     TCustomGrid* FGrid = nullptr;

@@ -163,7 +163,18 @@ void Paint(HWND h, EditState& e)
         return;
     }
     const bool enabled = IsWindowEnabled(h);
-    const COLORREF back = GetSysColor((e.ReadOnly || !enabled) ? COLOR_BTNFACE : COLOR_WINDOW);
+    COLORREF back = GetSysColor((e.ReadOnly || !enabled) ? COLOR_BTNFACE : COLOR_WINDOW);
+    COLORREF textColor = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+    // The parent may choose the colours: it sets the text and background
+    // colours on the context and answers non-zero.
+    dc->SetTextColor(textColor);
+    dc->SetBkColor(back);
+    const UINT ask = (e.ReadOnly || !enabled) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
+    if (const HWND parent = GetParent(h);
+        parent && SendMessage(parent, ask, reinterpret_cast<WPARAM>(dc), h.ToParam()) != 0) {
+        back = dc->GetBkColor();
+        textColor = dc->GetTextColor();
+    }
     dc->FillRect(GetClientRect(h), Brush::Solid(back));
     dc->SelectFont(e.TheFont);
     dc->IntersectClipRect(e.TextRect);
@@ -172,7 +183,7 @@ void Paint(HWND h, EditState& e)
     const size_t s = SelStart(e), t = SelEnd(e);
     const bool showSel = GetFocus() == h && t > s;
     dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    dc->SetTextColor(textColor);
     const std::u16string_view text(e.Text);
     if (!showSel) {
         dc->TextOut(x0, y, text);
@@ -183,7 +194,7 @@ void Paint(HWND h, EditState& e)
         dc->SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
         dc->TextOut(x0 + pos[s], y, text.substr(s, t - s));
         dc->SetBkMode(TRANSPARENT);
-        dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+        dc->SetTextColor(textColor);
         dc->TextOut(x0 + pos[t], y, text.substr(t));
     }
     EndPaint(h, ps);

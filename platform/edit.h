@@ -13,6 +13,9 @@
 // EM_EMPTYUNDOBUFFER, WM_CUT/WM_COPY/WM_PASTE/WM_CLEAR through the program's
 // clipboard, WM_SETFONT/WM_GETFONT. Changes send WM_COMMAND with EN_UPDATE
 // and EN_CHANGE to the parent (wParam: MAKEWPARAM(id, code), lParam: the edit).
+// Painting asks the parent for its colours with WM_CTLCOLOREDIT (read-only or
+// disabled: WM_CTLCOLORSTATIC; wParam: the HDC, lParam: the edit): a non-zero
+// answer means the parent set the context's text and background colours.
 #include <string_view>
 
 namespace platform {

@@ -206,6 +206,15 @@ bool detail::TakeInput(Queued& q, MSG& out)
         HWND target = s.Capture;
         if (q.Kind == QueuedKind::MouseWheel)
             target = s.Focus ? s.Focus : WindowFromPoint(screen);
+        if (q.Kind == QueuedKind::MouseMove && !s.Capture) {
+            // The window the mouse was over hears that it left (its client area).
+            const HWND under = WindowFromPoint(screen);
+            const bool inClient = under && GetClientRect(under).Contains(ScreenToClient(under, screen));
+            if (s.MouseWindow && (!inClient || under != s.MouseWindow)) {
+                PostMessage(s.MouseWindow, WM_MOUSELEAVE, 0, 0);
+                s.MouseWindow = {};
+            }
+        }
         if (!target) {
             target = WindowFromPoint(screen);
             // A disabled window passes nothing on.

@@ -111,6 +111,35 @@ TEST_F(DBGridFixture, ColumnLayoutRoundTripsThroughAStream)
     EXPECT_EQ(Grid->Columns()->Items(0)->FieldName(), u"codigo");
 }
 
+// A column's pick list and input-method settings are stored and read back;
+// Expanded is written only for a column that can expand (an object field).
+TEST_F(DBGridFixture, PickListAndInputMethodRoundTripAndExpandedIsLeftOutForPlainColumns)
+{
+    Grid->Columns()->SetState(TDBGridColumnsState::csCustomized);
+    TColumn* nome = Grid->Columns()->Items(1);
+    nome->SetPickList({u"Ana", u"Bruno"});
+    nome->SetImeMode(TImeMode::imOpen);
+    nome->SetImeName(u"Teclado");
+    nome->SetExpanded(false); // a string field cannot expand: nothing to store
+    EXPECT_FALSE(nome->Expandable());
+    EXPECT_FALSE(nome->Expanded());
+    core::TMemoryStream s;
+    Grid->Columns()->SaveToStream(s);
+    const std::string bytes(s.Bytes().begin(), s.Bytes().end());
+    EXPECT_EQ(bytes.find("Expanded"), std::string::npos);
+    EXPECT_NE(bytes.find("PickList.Strings"), std::string::npos);
+    Grid->Columns()->SetState(TDBGridColumnsState::csDefault);
+    s.Seek(0, core::TSeekOrigin::soBeginning);
+    Grid->Columns()->LoadFromStream(s);
+    ASSERT_EQ(Grid->Columns()->Count(), 2);
+    nome = Grid->Columns()->Items(1);
+    EXPECT_EQ(nome->PickList(), (std::vector<std::u16string>{u"Ana", u"Bruno"}));
+    EXPECT_EQ(nome->ImeMode(), TImeMode::imOpen);
+    EXPECT_EQ(nome->ImeName(), u"Teclado");
+    EXPECT_TRUE(Grid->Columns()->Items(0)->PickList().empty());
+    EXPECT_EQ(Grid->Columns()->Items(0)->ImeMode(), TImeMode::imDontCare);
+}
+
 TEST_F(DBGridFixture, TooManyMappingsAreRefused)
 {
     // The map's limit is far beyond memory; the check is on the count only.

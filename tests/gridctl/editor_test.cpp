@@ -1,5 +1,6 @@
 // The in-place editor: opening and closing it from the keyboard, typing,
-// the length limit, keys handed back to the grid, and the quick second click.
+// the length limit, keys handed back to the grid, the quick second click, its
+// font and colours, and its place when the view scrolls.
 #include "grid_fixture.h"
 
 namespace gridctl_test {
@@ -165,6 +166,62 @@ TEST_F(EditorFixture, LeavingTheCellHandsTheTextBackAndLoadsTheNextOne)
     ClickCell(3, 2);
     ASSERT_TRUE(EditorShown());
     EXPECT_EQ(EditorText(), u"r2");
+}
+
+// The editor's edit window draws in the grid's font, colour and font colour.
+TEST_F(EditorFixture, TheEditorShowsTheGridsFontAndColours)
+{
+    Grid->Font()->SetHeight(-24);
+    Grid->Font()->SetColor(0x0000FF); // red
+    Grid->SetColor(0x00FFFF);         // yellow
+    Press(VK_RETURN);
+    ASSERT_TRUE(EditorShown());
+    const HWND edit = Grid->InplaceEditor()->Handle();
+    const auto* font = reinterpret_cast<const platform::Font*>(SendMessage(edit, WM_GETFONT));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->Attrs().Height, -24);
+    Pump();
+    const Bitmap shot = hl::Screenshot(edit);
+    int red = 0, yellow = 0;
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x) {
+            const COLORREF c = shot.Pixel(x, y);
+            red += c == 0x0000FF;
+            yellow += c == 0x00FFFF;
+        }
+    EXPECT_GT(red, 0);
+    EXPECT_GT(yellow, shot.Width() * shot.Height() / 2);
+}
+
+// Scrolling the view while the editor is open carries the editor along with
+// its cell; a cell scrolled out of view takes the editor with it.
+TEST_F(EditorFixture, TheEditorFollowsItsCellWhenTheViewScrolls)
+{
+    Press(VK_RETURN);
+    ASSERT_TRUE(EditorShown());
+    auto placed = [&] {
+        const grids::TRect cell = Grid->CellRect(Grid->Col(), Grid->Row());
+        const platform::TRect e = Grid->InplaceEditor()->BoundsRect();
+        return e.Left == cell.Left && e.Top == cell.Top && e.Right == cell.Right && e.Bottom == cell.Bottom;
+    };
+    Grid->SetLeftCol(2); // the current column 2 becomes the first shown
+    Pump();
+    EXPECT_TRUE(EditorShown());
+    EXPECT_TRUE(placed());
+    SendMessage(H(), WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0), 0);
+    Pump();
+    EXPECT_EQ(Grid->LeftCol(), 1);
+    EXPECT_TRUE(EditorShown());
+    EXPECT_TRUE(placed());
+    Grid->SetTopRow(5); // row 1 leaves the view
+    Pump();
+    EXPECT_FALSE(EditorShown());
+    EXPECT_TRUE(Grid->EditorMode());
+    Grid->SetTopRow(1);
+    Pump();
+    EXPECT_TRUE(EditorShown());
+    EXPECT_TRUE(placed());
+    EXPECT_EQ(EditorText(), u"r1");
 }
 
 } // namespace

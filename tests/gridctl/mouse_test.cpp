@@ -1,5 +1,6 @@
 // The mouse on the grid control: selecting, sizing by the grab zones,
-// dragging columns and automatic scrolling on the platform timer.
+// dragging columns, automatic scrolling on the platform timer, and the hot
+// title cell when the mouse leaves.
 #include <filesystem>
 
 #include "grid_fixture.h"
@@ -123,7 +124,8 @@ TEST_F(GridFixture, HoldingTheButtonBelowTheLastRowExtendsTheSelectionEvery60Ms)
         uint32_t Ms;
         int32_t Rows;
     };
-    const Step steps[] = {{59, 0}, {1, 1}, {60, 1}, {120, 2}};
+    // A timer message that comes late (120 ms) still makes one step only.
+    const Step steps[] = {{59, 0}, {1, 1}, {60, 1}, {120, 1}, {60, 1}};
     int32_t total = 0;
     for (const Step& s : steps) {
         hl::Advance(s.Ms);
@@ -164,6 +166,20 @@ TEST_F(GridFixture, RightToLeftGridsMirrorClicksAndPainting)
     // The fixed column is painted at the right edge, in the fixed colour.
     const grids::TRect fixed = Grid->CellRect(0, 5);
     EXPECT_EQ(shot.Pixel(origin.X + fixed.Left + 5, origin.Y + fixed.Top + 5), platform::ColorToRGB(core::clBtnFace));
+}
+
+// A hot title cell goes cold when the mouse leaves the grid.
+TEST_F(GridFixture, LeavingTheGridClearsTheHotCell)
+{
+    Grid->SetBounds(0, 0, 300, 200);
+    Grid->SetOptions(Grid->Options() + TGridOptions{goFixedRowClick, goFixedHotTrack});
+    Pump();
+    hl::MouseMove(H(), CellCentre(2, 0));
+    Pump();
+    ASSERT_EQ(Grid->HotTrackCell().Rect, (TGridRect{2, 0, 2, 0}));
+    hl::MouseMove(H(), {350, 100}); // over the form beside the grid
+    Pump();
+    EXPECT_EQ(Grid->HotTrackCell().Rect, (TGridRect{-1, -1, -1, -1}));
 }
 
 } // namespace

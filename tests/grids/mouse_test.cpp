@@ -154,13 +154,14 @@ TEST(GridMouse, AutoScrollSteps)
 }
 
 // Holding the button below the last fully visible row extends the selection
-// by one row every 60 ms, scrolling as needed.
+// by one row every 60 ms, scrolling as needed; a late timer message makes one
+// step, not a burst that catches up with the time missed.
 TEST(GridMouse, AutoScrollWhileSelecting)
 {
     struct Case {
         int64_t at;
         int32_t anchorRow, topRow;
-    } cases[] = {{5030, 1, 1}, {5060, 2, 1}, {5119, 2, 1}, {5120, 3, 1}, {5240, 5, 3}, {5600, 11, 9}};
+    } cases[] = {{5030, 1, 1}, {5060, 2, 1}, {5119, 2, 1}, {5120, 3, 1}, {5240, 4, 2}, {5600, 5, 3}, {5659, 5, 3}};
     TTestGrid g;
     g.SetRowCount(20);
     g.MouseDown(mbLeft, None, 100, 30, false, 5000);
@@ -172,12 +173,12 @@ TEST(GridMouse, AutoScrollWhileSelecting)
         EXPECT_EQ(g.Current(), (TGridCoord{1, 1}));
     }
     g.TimerElapsed(5660, 100, 60); // back inside: no step
-    EXPECT_EQ(g.Anchor().Y, 11);
+    EXPECT_EQ(g.Anchor().Y, 5);
     g.MouseUp(mbLeft, None, 100, 118);
     EXPECT_FALSE(g.TimerRunning());
     EXPECT_EQ(g.GridState(), gsNormal);
     g.TimerElapsed(9000, 100, 118);
-    EXPECT_EQ(g.Anchor().Y, 12); // the release's own move, then nothing more
+    EXPECT_EQ(g.Anchor().Y, 6); // the release's own move, then nothing more
 }
 
 TEST(GridMouse, CancelModeReturnsToRest)
@@ -232,12 +233,18 @@ TEST(GridMouse, DraggingPastTheEdgeScrolls)
     g.MouseMove(None, 300, 40);
     EXPECT_EQ(g.MovePos(), 3);
     EXPECT_EQ(g.LeftCol(), 1);
+    g.TimerElapsed(60, 300, 40);
+    EXPECT_EQ(g.LeftCol(), 2);
+    EXPECT_EQ(g.MovePos(), 4);
     g.TimerElapsed(120, 300, 40);
     EXPECT_EQ(g.LeftCol(), 3);
     EXPECT_EQ(g.MovePos(), 5);
+    g.TimerElapsed(300, 300, 40); // a late message: one step, no catching up
+    EXPECT_EQ(g.LeftCol(), 4);
+    EXPECT_EQ(g.MovePos(), 6);
     g.MouseUp(mbLeft, None, 300, 40);
     ASSERT_EQ(g.MovedColumns.size(), 1u);
-    EXPECT_EQ(g.MovedColumns[0], std::make_pair(1, 5));
+    EXPECT_EQ(g.MovedColumns[0], std::make_pair(1, 6));
     EXPECT_EQ(g.MarkerDraws % 2, 0);
 }
 

@@ -1,0 +1,109 @@
+// The data grid's list and button editors on a form with a pick-list column
+// (nome, three names) and an ellipsis column (codigo): dropping the list down
+// and choosing from it, the edit button's click, and a read-only column.
+#include "dbgrid_fixture.h"
+
+#include "grids/db_grid_inplace_edit.h"
+
+namespace dbgrid_test {
+namespace {
+
+using namespace platform;
+
+class ListEditorFixture : public DBGridFixture {
+protected:
+    void SetUp() override
+    {
+        DBGridFixture::SetUp();
+        Fill(3);
+        Grid->Columns()->SetState(TDBGridColumnsState::csCustomized);
+        Codigo_ = Grid->Columns()->Items(0);
+        Nome_ = Grid->Columns()->Items(1);
+        Nome_->SetPickList({u"Ana", u"Bruno", u"Carla"});
+        Codigo_->SetButtonStyle(TColumnButtonStyle::cbsEllipsis);
+        Grid->OnEditButtonClick = controls::TNotifyEvent::Bind(this, [this](components::TObject* sender) {
+            ++ButtonClicks;
+            EXPECT_EQ(sender, Grid);
+        });
+        Pump();
+    }
+    TDBGridInplaceEdit* Editor() { return dynamic_cast<TDBGridInplaceEdit*>(Grid->InplaceEditor()); }
+    void OpenOn(int32_t dataCol)
+    {
+        Grid->SetSelectedIndex(dataCol);
+        Press(VK_F2);
+        ASSERT_TRUE(EditorShown());
+        ASSERT_NE(Editor(), nullptr);
+    }
+
+    TColumn* Codigo_ = nullptr;
+    TColumn* Nome_ = nullptr;
+    int ButtonClicks = 0;
+};
+
+TEST_F(ListEditorFixture, APickListDropsDownAsHighAsItsItemsAndEnterTakesTheChoice)
+{
+    OpenOn(1);
+    EXPECT_EQ(Editor()->EditStyle(), esPickList);
+    Press(VK_DOWN, hl::Alt);
+    ASSERT_TRUE(Editor()->ListVisible());
+    TPopupListbox* list = Editor()->PickList();
+    EXPECT_EQ(list->Items().size(), 3u);
+    EXPECT_EQ(list->Height(), 3 * list->ItemHeight() + 4); // three items, seven rows allowed
+    EXPECT_GE(list->Width(), Editor()->Width());
+    EXPECT_EQ(list->ItemIndex(), -1); // "name 1" is not in the list
+    Press(VK_DOWN);
+    Press(VK_DOWN);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    Press(VK_RETURN);
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_TRUE(EditorShown());
+    EXPECT_EQ(EditorText(), u"Bruno");
+    EXPECT_EQ(Nome->AsString(), u"Bruno");
+    Press(VK_DOWN); // leaving the row posts it
+    DataSet->First();
+    EXPECT_EQ(Nome->AsString(), u"Bruno");
+}
+
+TEST_F(ListEditorFixture, EscapeClosesThePickListWithoutChoosing)
+{
+    OpenOn(1);
+    Press(VK_DOWN, hl::Alt);
+    Type(u"c"); // incremental search
+    EXPECT_EQ(Editor()->PickList()->ItemIndex(), 2);
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_EQ(EditorText(), u"name 1");
+    EXPECT_EQ(State(), data::TDataSetState::dsBrowse);
+}
+
+TEST_F(ListEditorFixture, TheEllipsisButtonAndCtrlEnterRaiseOnEditButtonClick)
+{
+    OpenOn(0);
+    EXPECT_EQ(Editor()->EditStyle(), esEllipsis);
+    const platform::TRect b = Editor()->ButtonRect();
+    ASSERT_GT(b.Width(), 0);
+    EXPECT_EQ(b.Right, Editor()->Width());
+    hl::Click(Editor()->Handle(), {(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2});
+    Pump();
+    EXPECT_EQ(ButtonClicks, 1);
+    Press(VK_RETURN, hl::Ctrl);
+    EXPECT_EQ(ButtonClicks, 2);
+    EXPECT_TRUE(EditorShown()); // the Enter went to the button, not to the grid
+    EXPECT_EQ(EditorText(), u"1");
+}
+
+TEST_F(ListEditorFixture, AReadOnlyColumnGivesAReadOnlyEditor)
+{
+    Nome_->SetReadOnly(true);
+    Pump();
+    OpenOn(1);
+    EXPECT_TRUE(Editor()->ReadOnly());
+    EXPECT_EQ(Editor()->EditStyle(), esSimple); // no pick list on a read-only column
+    Type(u"x");
+    EXPECT_EQ(EditorText(), u"name 1");
+    EXPECT_EQ(State(), data::TDataSetState::dsBrowse);
+}
+
+} // namespace
+} // namespace dbgrid_test
