@@ -393,8 +393,9 @@ void TCustomForm::SetVisible(bool v)
         } catch (...) {
             HandleControlException(this);
         }
-        TControl::SetVisible(true);
         HandleNeeded();
+        PlaceByPosition(); // before anything shows the window
+        TControl::SetVisible(true);
         ShowWindow(Handle(), SW_SHOW);
         SetActiveWindow(Handle());
     } else {

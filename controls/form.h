@@ -115,6 +115,8 @@ public:
 private:
     void ApplyClientSize();
     void ApplyRecordedClientSize();
+    // Before the window is first shown (form_position.cpp).
+    void PlaceByPosition();
 
     TFormState FFormState;
     TWinControl* FActiveControl = nullptr;
@@ -128,6 +130,7 @@ private:
     TPosition FPosition = TPosition::poDefaultPosOnly;
     int FClientWidth = -1, FClientHeight = -1; // wanted until the window exists
     bool FReleased = false;
+    bool FPlaced = false; // placed by Position already
 };
 
 // TForm publishes what a form description stores of a form.
