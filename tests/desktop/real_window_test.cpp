@@ -171,20 +171,31 @@ TEST(RealWindow, CopyCutAndPasteUseTheDesktopsClipboard)
 TEST(RealWindow, LettersOutsideAsciiArriveAsTyped)
 {
     SKIP_UNLESS_READY();
-    if (!HaveTool("xclip") || !HaveTool("setxkbmap"))
-        GTEST_SKIP() << "xclip or setxkbmap is not installed";
+    if (!HaveTool("xclip") || !HaveTool("setxkbmap") || !HaveTool("xmodmap"))
+        GTEST_SKIP() << "xclip, setxkbmap or xmodmap is not installed";
     XServer x;
     ASSERT_TRUE(x.Ok());
     // The Brazilian keyboard: Ç on a key of its own (Shift for the capital),
-    // dead tilde and dead acute.
-    x.Shell("setxkbmap br");
-    Program p(x, {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
+    // dead tilde and dead acute; and keys of their own for ã, á and é, with
+    // their capitals on Shift. A letter missing from the keymap would be typed
+    // by xdotool through a spare key it maps for the moment to that one
+    // letter, which X then reads as lower case (the "Ç" that arrived as "ç"
+    // came from there, not from the program), and which xdotool takes back
+    // perhaps before the program has read the key.
+    x.Shell("setxkbmap br && xmodmap -e \"keycode 93 = atilde Atilde\" -e \"keycode 103 = aacute Aacute\" "
+            "-e \"keycode 120 = eacute Eacute\"");
+    Program p(x);
     const unsigned long w = p.WaitWindow();
     ASSERT_NE(w, 0u) << p.Errors();
     Keys(x, w, "Down 1 Tab");
     Type(x, w, "João Çeará");
     Keys(x, w, "ctrl+a ctrl+c");
     EXPECT_EQ(Clipboard(x), "João Çeará");
+
+    Keys(x, w, "BackSpace");
+    Type(x, w, "ÇÉÃ éã");
+    Keys(x, w, "ctrl+a ctrl+c");
+    EXPECT_EQ(Clipboard(x), "ÇÉÃ éã");
 
     // Dead keys make one character with the next key, capitals included.
     Keys(x, w, "BackSpace dead_tilde shift+a dead_acute shift+e dead_tilde o space C");
