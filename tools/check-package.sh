@@ -19,8 +19,9 @@ deb=$(realpath "$deb")
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 echo "== dpkg -I"
-dpkg -I "$deb"
-dpkg -I "$deb" | grep -q '^ Depends: .*lib' || { echo "FAIL: no shared-library depends"; exit 1; }
+info=$(dpkg -I "$deb")
+echo "$info"
+grep -q '^ Depends: .*lib' <<<"$info" || { echo "FAIL: no shared-library depends"; exit 1; }
 
 echo "== install"
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb"
