@@ -7,7 +7,9 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/bench_program_window
 //
 // The program is found beside this benchmark in the build tree, or named by
-// DATAENTRY_PROGRAM.
+// DATAENTRY_PROGRAM. The program's start-up hook (program/main.cpp) does
+// the measuring: with DATAENTRY_FIRST_FRAME set it prints the wall-clock
+// time of its first frame on the screen and ends.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>

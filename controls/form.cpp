@@ -508,8 +508,9 @@ void TCustomForm::SetVisible(bool v)
         } catch (...) {
             HandleControlException(this);
         }
-        TControl::SetVisible(true);
         HandleNeeded();
+        PlaceByPosition(); // before anything shows the window
+        TControl::SetVisible(true);
         ShowWindow(Handle(), FWindowState == TWindowState::wsNormal ? SW_SHOW : ShowCommand());
         if (FWindowState != TWindowState::wsMinimized)
             SetActiveWindow(Handle());

@@ -140,6 +140,8 @@ public:
 private:
     void ApplyClientSize();
     void ApplyRecordedClientSize();
+    // Before the window is first shown (form_position.cpp).
+    void PlaceByPosition();
 
     TFormState FFormState;
     TWinControl* FActiveControl = nullptr;
@@ -157,6 +159,7 @@ private:
     TFormStyle FFormStyle = TFormStyle::fsNormal;
     int FClientWidth = -1, FClientHeight = -1; // wanted until the window exists
     bool FReleased = false;
+    bool FPlaced = false; // placed by Position already
 };
 
 // TForm publishes what a form description stores of a form.

@@ -4,6 +4,7 @@
 // implementations: the headless backend (headless.h) and the SDL2 display
 // backend (display.h).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +54,21 @@ public:
     virtual void Beep(UINT) {}
     // Wakes a waiting WaitForEvents; called from any thread.
     virtual void Wake() {}
+    // Clipboard text. The default keeps it inside the process (the headless
+    // backend); the display backend uses the desktop's clipboard.
+    virtual void SetClipboardText(std::u16string_view text);
+    virtual std::optional<std::u16string> ClipboardText();
+    virtual void EmptyClipboard();
+    // The window manager chooses where the top-level window first appears
+    // (its position until then is only a fallback). Nothing to do without one.
+    virtual void PlaceByDesktop(HWND) {}
 };
+
+// Called after each frame that reaches the screen (the display backend
+// only); an empty function removes the hook. The program's start-up
+// measurement uses it.
+void SetFramePresentedHook(std::function<void()> hook);
+void FramePresented();
 
 // The US keyboard layout: characters of a virtual key with the modifiers.
 std::optional<char16_t> UsLayoutChar(int vk, bool shift, bool ctrl, bool alt);

@@ -1,9 +1,8 @@
 // The SDL2 display backend. SDL is polled (SDL_PollEvent / SDL_WaitEvent),
 // never asked to call back into our code, so no exception can cross it.
+#include <csignal>
+
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -13,7 +12,10 @@
 
 #include "core/exception.h"
 #include "core/ustring.h"
+#include "platform/bitmap.h"
 #include "platform/display.h"
+#include "platform/display_x11.h"
+#include "platform/resources.h"
 #include "platform/services.h"
 #include "platform/window.h"
 #include "platform/wm_internal.h"
@@ -78,6 +80,57 @@ int VirtualKeyFromSdl(int k)
 
 namespace {
 
+// SIGTERM, SIGINT and SIGHUP (a logout, `kill PID`, Ctrl+C in the terminal)
+// end the program as closing its window does: the handler only notes the
+// signal; the event loop, which never sleeps longer than SignalCheckMs,
+// posts the quit message. A second signal of the kind ends the process the
+// default way, should the program no longer take messages.
+volatile std::sig_atomic_t EndSignal = 0;
+constexpr int SignalCheckMs = 200;
+
+void NoteEndSignal(int sig) { EndSignal = sig; }
+
+void CatchEndSignals()
+{
+    struct sigaction sa {};
+    sa.sa_handler = NoteEndSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+}
+
+// A PNG resource as an SDL surface (straight alpha), or null.
+SDL_Surface* SurfaceFromPng(std::span<const uint8_t> png)
+{
+    Bitmap b;
+    try {
+        b = Bitmap::FromPng(png);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (b.Empty())
+        return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, b.Width(), b.Height(), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s)
+        return nullptr;
+    for (int y = 0; y < b.Height(); ++y) {
+        const auto* from = reinterpret_cast<const uint32_t*>(b.Data() + static_cast<size_t>(y) * b.Stride());
+        auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+        for (int x = 0; x < b.Width(); ++x) {
+            const uint32_t p = from[x];
+            const uint32_t a = p >> 24;
+            if (a == 0 || a == 255) {
+                to[x] = a == 0 ? 0 : p;
+                continue;
+            }
+            auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+            to[x] = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
+        }
+    }
+    return s;
+}
+
 class DisplayBackend : public Backend {
 public:
     DisplayBackend()
@@ -86,8 +139,15 @@ public:
         // the plain (shared-memory) window surface is all that is needed;
         // an accelerated surface would load a whole GL stack at start-up.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // SDL would turn SIGINT and SIGTERM into a quit event of its own.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
             core::Raise<core::EInvalidOperation>("Cannot open the display: {}", SDL_GetError());
+        x11::EndProgramOnDisplayLoss();
+        CatchEndSignals();
+        FDpi = x11::DesktopDpi();
+        if (auto icon = FindResource(ResourceType::Icon, u"MAINICON"))
+            FIcon = SurfaceFromPng(*icon);
         SDL_StartTextInput();
         FStart = SDL_GetTicks64();
     }
@@ -97,6 +157,8 @@ public:
             SDL_DestroyWindow(w);
         for (auto& [shape, c] : FCursors)
             SDL_FreeCursor(c);
+        if (FIcon)
+            SDL_FreeSurface(FIcon);
         // SDL stays initialised (and its libraries loaded) until the process
         // ends: a later display backend reuses it.
     }
@@ -106,6 +168,7 @@ public:
 
     void PollEvents() override
     {
+        TakeEndSignal();
         SDL_Event ev;
         while (SDL_PollEvent(&ev))
             Handle(ev);
@@ -114,15 +177,15 @@ public:
     bool WaitForEvents(std::optional<uint64_t> deadline) override
     {
         Present();
-        int timeout = -1;
+        int timeout = SignalCheckMs;
         if (deadline) {
             const uint64_t now = Now();
-            timeout = *deadline > now ? static_cast<int>(std::min<uint64_t>(*deadline - now, 1000)) : 0;
+            timeout = *deadline > now ? static_cast<int>(std::min<uint64_t>(*deadline - now, SignalCheckMs)) : 0;
         }
         SDL_Event ev;
-        const int got = timeout < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, timeout);
-        if (got)
+        if (SDL_WaitEventTimeout(&ev, timeout))
             Handle(ev);
+        TakeEndSignal();
         return true;
     }
 
@@ -143,7 +206,36 @@ public:
             return; // the window lives on without a native one (nothing is shown)
         FWindows[h.Id()] = w;
         FHandles[SDL_GetWindowID(w)] = h;
+        FWindowDpi[h.Id()] = FDpi;
+        if (FIcon && !(flags & SDL_WINDOW_POPUP_MENU))
+            SDL_SetWindowIcon(w, FIcon);
     }
+
+    void PlaceByDesktop(HWND h) override
+    {
+        if (Native(h))
+            FPlaceByDesktop.insert(h.Id());
+    }
+
+    void SetClipboardText(std::u16string_view text) override
+    {
+        const std::string t = core::ToUtf8(text);
+        SDL_SetClipboardText(t.c_str());
+    }
+
+    std::optional<std::u16string> ClipboardText() override
+    {
+        if (!SDL_HasClipboardText())
+            return std::nullopt;
+        char* t = SDL_GetClipboardText();
+        if (!t)
+            return std::nullopt;
+        std::u16string text = core::FromUtf8(t);
+        SDL_free(t);
+        return text;
+    }
+
+    void EmptyClipboard() override { SDL_SetClipboardText(""); }
 
     void WindowDestroyed(HWND h) override
     {
@@ -154,6 +246,8 @@ public:
         SDL_DestroyWindow(it->second);
         FWindows.erase(it);
         FDirty.erase(h.Id());
+        FWindowDpi.erase(h.Id());
+        FPlaceByDesktop.erase(h.Id());
     }
 
     void WindowChanged(HWND h) override
@@ -172,14 +266,27 @@ public:
         const std::string title = core::ToUtf8(GetWindowText(h));
         if (title != SDL_GetWindowTitle(w))
             SDL_SetWindowTitle(w, title.c_str());
-        const bool visible = GetWindowLongPtr(h, GWL_STYLE) & WS_VISIBLE;
-        const bool shown = SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN;
+        const uint32_t style = static_cast<uint32_t>(GetWindowLongPtr(h, GWL_STYLE));
+        const bool visible = style & WS_VISIBLE;
+        const Uint32 flags = SDL_GetWindowFlags(w);
+        const bool shown = flags & SDL_WINDOW_SHOWN;
         if (visible && !shown) {
+            if (FPlaceByDesktop.erase(h.Id()))
+                x11::LetWindowManagerPlace(w);
             SDL_ShowWindow(w);
             FDirty.insert(h.Id());
         } else if (!visible && shown) {
             SDL_HideWindow(w);
         }
+        if (!visible)
+            return;
+        // The show state asked for by ShowWindow (maximised, minimised, normal).
+        if ((style & WS_MINIMIZE) && !(flags & SDL_WINDOW_MINIMIZED))
+            SDL_MinimizeWindow(w);
+        else if ((style & WS_MAXIMIZE) && !(style & WS_MINIMIZE) && !(flags & SDL_WINDOW_MAXIMIZED))
+            SDL_MaximizeWindow(w);
+        else if (!(style & (WS_MINIMIZE | WS_MAXIMIZE)) && (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)))
+            SDL_RestoreWindow(w);
     }
 
     void SurfaceChanged(HWND h) override { FDirty.insert(h.Id()); }
@@ -212,27 +319,10 @@ public:
                 SDL_BlitSurface(src, nullptr, s, nullptr);
                 SDL_FreeSurface(src);
                 SDL_UpdateWindowSurface(w);
-                ReportFirstFrame();
+                FramePresented();
             }
         }
         FDirty.clear();
-    }
-
-    // Start-up measurement: with DATAENTRY_FIRST_FRAME set, the first frame
-    // that reaches the screen prints the wall-clock time on standard error
-    // and ends the program, so a launcher can time a cold start.
-    void ReportFirstFrame()
-    {
-        if (FFirstFrameSeen)
-            return;
-        FFirstFrameSeen = true;
-        if (!std::getenv("DATAENTRY_FIRST_FRAME"))
-            return;
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        std::fprintf(stderr, "first-frame %lld\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-        std::fflush(stderr);
-        PostQuitMessage(0);
     }
 
     int MessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT flags) override
@@ -280,11 +370,9 @@ public:
                 continue;
             if (SDL_GetDisplayUsableBounds(i, &u) != 0)
                 u = b;
-            float ddpi = 0, hdpi = 0, vdpi = 0;
-            int dpi = 0; // unknown unless the display tells
-            if (SDL_GetDisplayDPI(i, &ddpi, &hdpi, &vdpi) == 0 && vdpi >= 30)
-                dpi = static_cast<int>(vdpi + 0.5f);
-            out.push_back({Bounds(b.x, b.y, b.w, b.h), Bounds(u.x, u.y, u.w, u.h), dpi, i == 0});
+            // The desktop's logical density, the same on every monitor of an
+            // X screen; the monitor's physical size does not count.
+            out.push_back({Bounds(b.x, b.y, b.w, b.h), Bounds(u.x, u.y, u.w, u.h), FDpi, i == 0});
         }
         return out;
     }
@@ -335,6 +423,31 @@ public:
     }
 
 private:
+    void TakeEndSignal()
+    {
+        if (EndSignal == 0)
+            return;
+        EndSignal = 0;
+        PostQuitMessage(0);
+    }
+
+    // The window now shows on another monitor: a density of its own there
+    // rescales the window's contents.
+    void DisplayChanged(HWND h, int display)
+    {
+        const auto mons = Monitors();
+        if (display < 0 || static_cast<size_t>(display) >= mons.size())
+            return;
+        const int dpi = mons[static_cast<size_t>(display)].Dpi;
+        int& old = FWindowDpi[h.Id()];
+        if (dpi < 30 || old < 30 || dpi == old)
+            return;
+        const TRect w = GetWindowRect(h);
+        const TRect r = Bounds(w.Left, w.Top, MulDiv(w.Width(), dpi, old), MulDiv(w.Height(), dpi, old));
+        old = dpi;
+        SendMessage(h, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&r));
+    }
+
     SDL_Window* Native(HWND h)
     {
         auto it = FWindows.find(h.Id());
@@ -396,10 +509,15 @@ private:
                     SetActiveWindow(h);
                 break;
             case SDL_WINDOWEVENT_MINIMIZED: ShowWindow(h, SW_SHOWMINNOACTIVE); break;
-            case SDL_WINDOWEVENT_RESTORED: ShowWindow(h, SW_SHOWNA); break;
+            case SDL_WINDOWEVENT_MAXIMIZED: ShowWindow(h, SW_SHOWMAXIMIZED); break;
+            case SDL_WINDOWEVENT_RESTORED: ShowWindow(h, SW_RESTORE); break;
             default: break;
             }
             FApplying = false;
+            // Sent after the bookkeeping above: the form answers by resizing,
+            // which must reach the native window.
+            if (ev.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+                DisplayChanged(h, ev.window.data1);
             break;
         }
         default: break;
@@ -411,9 +529,12 @@ private:
     std::unordered_map<Uint32, HWND> FHandles;          // by SDL window id
     std::unordered_set<uint32_t> FDirty;
     std::map<Cursor, SDL_Cursor*> FCursors;
+    std::unordered_map<uint32_t, int> FWindowDpi; // density each window was last scaled to
+    std::unordered_set<uint32_t> FPlaceByDesktop; // not yet shown; the window manager places them
+    SDL_Surface* FIcon = nullptr;                 // the program's icon ("MAINICON"), when it has one
+    int FDpi = 96;
     bool FApplying = false;
     bool FCaretWasOn = false;
-    bool FFirstFrameSeen = false;
     TPoint FCaretPos;
 };
 

@@ -1,4 +1,4 @@
-// Message boxes, monitors and the program's clipboard.
+// Message boxes, monitors, the clipboard and window placement.
 #include "platform/services.h"
 
 #include <algorithm>
@@ -115,8 +115,39 @@ std::optional<std::u16string>& Clip()
 }
 } // namespace
 
-void SetClipboardText(std::u16string_view text) { Clip() = std::u16string(text); }
-std::optional<std::u16string> GetClipboardText() { return Clip(); }
-void EmptyClipboard() { Clip().reset(); }
+void Backend::SetClipboardText(std::u16string_view text) { Clip() = std::u16string(text); }
+std::optional<std::u16string> Backend::ClipboardText() { return Clip(); }
+void Backend::EmptyClipboard() { Clip().reset(); }
+
+void SetClipboardText(std::u16string_view text) { detail::Back().SetClipboardText(text); }
+std::optional<std::u16string> GetClipboardText() { return detail::Back().ClipboardText(); }
+void EmptyClipboard() { detail::Back().EmptyClipboard(); }
+
+void PlaceByDesktop(HWND h)
+{
+    // Only top-level windows have a native window the backend could place.
+    if (IsWindow(h))
+        detail::Back().PlaceByDesktop(h);
+}
+
+namespace detail {
+void ForgetProgramClipboard() { Clip().reset(); }
+} // namespace detail
+
+namespace {
+std::function<void()>& PresentHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void SetFramePresentedHook(std::function<void()> hook) { PresentHook() = std::move(hook); }
+
+void FramePresented()
+{
+    if (PresentHook())
+        PresentHook()();
+}
 
 } // namespace platform

@@ -29,9 +29,15 @@ int GetDpiForMonitor(HMONITOR m);
 // The screen's density (primary monitor, 96 when unknown).
 int GetScreenDpi();
 
-// Clipboard of the program (text only).
+// Clipboard (text only): the desktop's with the display backend, one
+// inside the process with the headless backend.
 void SetClipboardText(std::u16string_view text);
 std::optional<std::u16string> GetClipboardText();
 void EmptyClipboard();
+
+// Lets the window manager choose where a top-level window first appears
+// (call before showing it); with the headless backend the window keeps its
+// position.
+void PlaceByDesktop(HWND h);
 
 } // namespace platform

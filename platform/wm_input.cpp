@@ -449,7 +449,7 @@ void ShutdownPlatform()
     ResetInputState();
     s.Back.reset();
     ShutdownFonts();
-    EmptyClipboard();
+    ForgetProgramClipboard();
 }
 
 // ---- keyboard layout ------------------------------------------------------------------------------

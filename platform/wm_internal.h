@@ -123,6 +123,7 @@ bool TakeInput(Queued& q, MSG& out); // routes an input event; false when it goe
 std::unique_ptr<DeviceContext> ClientDC(Window& w, const Region* limit);
 Bitmap ComposeScreenshot(HWND top);
 void ResetInputState();
+void ForgetProgramClipboard(); // the in-process clipboard, emptied at shutdown
 LRESULT HandleNonClientMouse(Window& w, const MSG& msg);
 int ScrollBarWidth();
 

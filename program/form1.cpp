@@ -8,6 +8,7 @@
 #include "grids/db_grid.h"
 #include "pickers/date_picker.h"
 #include "form_resources.h"
+#include "main_icon.h"
 #include "platform/resources.h"
 
 namespace program {
@@ -31,6 +32,7 @@ void RegisterProgram()
 {
     for (const formres::Resource& r : formres::All())
         platform::RegisterResource(platform::RT_RCDATA, core::FromAscii(r.Name), std::span(r.Data, r.Size));
+    platform::RegisterResource(platform::ResourceType::Icon, u"MAINICON", std::span(kMainIcon, kMainIconSize));
     data::RegisterDataClasses();
     grids::RegisterGridClasses();
     pickers::RegisterPickerClasses();
