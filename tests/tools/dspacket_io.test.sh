@@ -119,4 +119,8 @@ sqlite3 "$tmp/foreign.db" "DELETE FROM pessoas WHERE id = 2"
 "$tool" show "$tmp/p50.pkt" | tr -d ' \n' | grep -qF '"name":"WIDTH","type":"0x00020002","value":50}' || fail "--width"
 "$tool" import "$tmp/foreign.db" "$tmp/x.pkt" --from-sqlite nada 2> "$tmp/err"
 [ $? = 1 ] && grep -q "has no table nada" "$tmp/err" || fail "missing table"
+# Progress goes to standard error only when it is a terminal.
+seq 1 100001 | sed 's/$/,x/' | { echo 'codigo,nome'; cat; } > "$tmp/many.csv"
+"$tool" import "$tmp/many.csv" "$tmp/many.pkt" --from-csv --fields "$cf" 2> "$tmp/err" || fail "import many rows"
+[ -s "$tmp/err" ] && fail "progress written to a non-terminal: $(head -c 200 "$tmp/err")"
 echo OK

@@ -21,6 +21,7 @@ std::vector<LevelColumn> LevelColumns(const Json& fields)
         LevelColumn c;
         c.name = f.value("name", "");
         c.flags = f.value("flags", 0);
+        c.field = &f;
         if (f.contains("fields") && f.value("type", "") == "fldTABLE")
             c.fields = &f["fields"];
         else if (!(c.type = TypeOfField(f)))

@@ -24,6 +24,7 @@ struct LevelColumn {
     std::string name;
     std::optional<ColumnType> type;
     const Json* fields = nullptr;
+    const Json* field = nullptr; // as `show` describes it
     std::int32_t flags = 0;
 };
 

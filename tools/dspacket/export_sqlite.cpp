@@ -111,8 +111,10 @@ public:
         if (!parent.empty())
             defs.push_back(fmt::format("\"_parent\" INTEGER NOT NULL REFERENCES {}(\"_row\")", Quote(parent)));
         for (const auto& c : cols)
-            if (c.type)
+            if (c.type) {
                 defs.push_back(Quote(c.name) + " " + SqlType(*c.type) + ((c.flags & 4) ? " NOT NULL" : ""));
+                Notes(table, c);
+            }
         std::vector<std::string> indexes;
         if (tableAttrs)
             for (const Json& a : *tableAttrs) {
@@ -183,6 +185,21 @@ public:
     }
 
 private:
+    // What a column holds beyond its type, width and NOT NULL is named on
+    // standard error rather than dropped unseen.
+    static void Notes(const std::string& table, const LevelColumn& c)
+    {
+        for (const Json& a : c.field->value("attrs", Json::array())) {
+            const std::string name = a.value("name", "");
+            if (name != "WIDTH" && name != "DECIMALS" && name != "SUBTYPE")
+                std::cerr << "dspacket: note: the attribute " << name << " of column " << table << "." << c.name
+                          << " has no place in SQLite\n";
+        }
+        if (c.flags & ~4)
+            std::cerr << "dspacket: note: the flags " << (c.flags & ~4) << " of column " << table << "." << c.name
+                      << " (hidden, read-only, link) have no place in SQLite\n";
+    }
+
     void Bind(sqlite3_stmt* s, int n, const ColumnType& t, const Json& v, const std::string& column)
     {
         const auto text = CellText(v, column);

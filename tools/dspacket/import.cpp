@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -140,6 +141,7 @@ std::vector<Column> ParseFields(const std::string& spec)
 
 struct CsvReader {
     std::vector<Column>* cols;
+    Progress* progress;
     std::vector<std::optional<std::string>> cells;
     Json rows = Json::array();
     std::size_t line = 0;
@@ -169,6 +171,7 @@ struct CsvReader {
                 for (std::size_t i = 0; i < cells.size(); ++i)
                     row.push_back(Check(line - 1, (*cols)[i], cells[i]));
                 rows.push_back(std::move(row));
+                progress->Step();
             }
         } catch (const ToolError& e) {
             error = e;
@@ -201,9 +204,11 @@ void ImportCsv(const std::vector<std::uint8_t>& bytes, const ImportOptions& o, c
     if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL | CSV_EMPTY_IS_NULL) != 0)
         throw ToolError{"out of memory"};
     csv_set_space_func(&p, NoSpace);
-    CsvReader reader{&cols, {}, Json::array(), 0, std::nullopt};
     std::size_t start = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
     const std::size_t n = bytes.size() - start;
+    // Lines, not rows (a quoted value may hold line breaks): close enough for a progress figure.
+    Progress progress("dspacket: import", static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+    CsvReader reader{&cols, &progress, {}, Json::array(), 0, std::nullopt};
     const bool ok = csv_parse(&p, bytes.data() + start, n, CsvField, CsvRow, &reader) == n &&
                     csv_fini(&p, CsvField, CsvRow, &reader) == 0;
     const std::string why = ok ? "" : csv_strerror(csv_error(&p));
