@@ -6,7 +6,8 @@
 #   export --csv         vs  sqlite3 -csv SELECT of the whole table
 #   import --from-csv    vs  sqlite3 .import of the CSV
 #   import --from-sqlite vs  sqlite3 -csv SELECT of the whole table
-# Prints the median of 3 runs of each side and the ratio dspacket / sqlite3
+# Prints the median of 3 runs of each side, in CPU time (user + system, so
+# that a busy machine skews neither side), and the ratio dspacket / sqlite3
 # (below 1: dspacket is ahead). Usage: bench/dspacket_io.sh [BUILD_DIR]
 # (default build/release) [ROWS].
 set -eu
@@ -35,12 +36,11 @@ sqlite_import() {
 }
 sqlite_export() { sqlite3 -csv -header "$tmp/rows.db" "SELECT * FROM t" > "$tmp/peer.csv"; }
 
-ms() { # the median of 3 runs of a command, in milliseconds
-    local t=()
+ms() { # the median of 3 runs of a command: CPU milliseconds (user + system)
+    local t=() TIMEFORMAT='%3U %3S' u
     for _ in 1 2 3; do
-        local s=$(date +%s%N)
-        "$@" > /dev/null
-        t+=($((($(date +%s%N) - s) / 1000000)))
+        u=$({ time "$@" > /dev/null 2>&1; } 2>&1)
+        t+=($(awk -v u="$u" 'BEGIN { split(u, a, " "); printf "%d", (a[1] + a[2]) * 1000 }'))
     done
     printf '%s\n' "${t[@]}" | sort -n | sed -n 2p
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,14 @@ void TAtomicFileStream::Commit()
         const char* why = std::strerror(errno);
         ::unlink(FTemp.c_str());
         Raise<EFCreateError>("Cannot create file \"{}\". {}", FPath, why);
+    }
+    // The rename itself reaches the disk with the directory.
+    const auto slash = FPath.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : FPath.substr(0, slash);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
     }
 }
 

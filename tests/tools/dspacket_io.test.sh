@@ -36,6 +36,11 @@ grep -q -- '-0.0,' "$tmp/all.show" || fail "the fixture has no -0.0"
 "$tool" convert "$tmp/keyed.pkt" "$tmp/keyed.xml" --xml || fail "keyed to XML"
 "$tool" export "$tmp/keyed.xml" "$tmp/keyed.csv" --csv || fail "export CSV from XML"
 
+# The program's own empty table: CSV header and field list give its packet byte for byte.
+printf 'codigo,nome\r\n' > "$tmp/empty.csv"
+"$tool" import "$tmp/empty.csv" "$tmp/empty.pkt" --from-csv --fields 'codigo:int32,nome:string(50)' || fail "import header only"
+cmp -s "$2/tests/engine/data/main_form.pkt" "$tmp/empty.pkt" || fail "header-only CSV is not the main form's packet"
+
 # --- what the files hold ---
 printf 'codigo,nome\r\n1,Maria\r\n2,João\r\n3,\r\n' | cmp -s - "$tmp/keyed.csv" || fail "keyed CSV: $(cat -A "$tmp/keyed.csv")"
 grep -qF ',"José, ""Zé""","a longer text, with a line' "$tmp/all.csv" || fail "CSV quoting"
