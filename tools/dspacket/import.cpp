@@ -156,10 +156,14 @@ struct CsvReader {
         try {
             if (line++ == 0) {
                 std::string got, want;
-                for (const auto& c : cells)
-                    got += (got.empty() ? "" : ",") + c.value_or("");
-                for (const auto& c : *cols)
-                    want += (want.empty() ? "" : ",") + c.name;
+                for (const auto& c : cells) {
+                    got += got.empty() ? "" : ",";
+                    got += c.value_or("");
+                }
+                for (const auto& c : *cols) {
+                    want += want.empty() ? "" : ",";
+                    want += c.name;
+                }
                 if (got != want)
                     throw ToolError{"the header line is \"" + got + "\", --fields names \"" + want + "\"", 2};
             } else {
@@ -380,8 +384,10 @@ void ImportSqlite(const std::string& inName, const ImportOptions& o, const std::
     else if (!unique.empty())
         attrs.push_back(KeyAttr("UNIQUE_KEY", unique));
     std::string names;
-    for (const auto& c : cols)
-        names += (names.empty() ? "" : ", ") + Quote(c.name);
+    for (const auto& c : cols) {
+        names += names.empty() ? "" : ", ";
+        names += Quote(c.name);
+    }
     std::int64_t count = 0;
     {
         Query q(db, "SELECT count(*) FROM " + Quote(table));
