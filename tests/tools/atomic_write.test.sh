@@ -34,7 +34,9 @@ check() { # name, target, command...
     ) > /dev/null 2> "$tmp/err"
     local rc=$?
     [ $rc = 1 ] || fail "$name: exit status $rc ($(cat "$tmp/err"))"
-    grep -Eq "cannot write|Stream write error" "$tmp/err" || fail "$name: message '$(cat "$tmp/err")'"
+    # (Under a limit of 0 not even the message fits in the stderr file.)
+    [ -s "$tmp/err" ] && ! grep -Eq "cannot write|Stream write error" "$tmp/err" && fail "$name: message '$(cat "$tmp/err")'"
+    [ "$target" = "$tmp/out.bin" ] || grep -q "cannot write" "$tmp/err" || fail "$name: no message"
     cmp -s "$tmp/before" "$target" || fail "$name: the old file was changed"
     ls -a "$tmp" | grep -q '\.tmp[0-9]' && fail "$name: a temporary file was left: $(ls -a "$tmp")"
     return 0
