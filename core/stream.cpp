@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include <unistd.h>
 
+#include "core/atomic_file.h"
 #include "core/exception.h"
 
 namespace core {
@@ -147,22 +147,9 @@ void TFileStream::Flush()
 
 void SaveFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    try {
-        TFileStream f(tmp, TFileMode::fmCreate);
-        f.WriteBuffer(bytes.data(), bytes.size());
-        f.Flush();
-    } catch (...) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        throw;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        Raise<EFCreateError>("Cannot create file \"{}\". {}", path, ec.message());
-    }
+    TAtomicFileStream f(path);
+    f.WriteBuffer(bytes.data(), bytes.size());
+    f.Commit();
 }
 
 std::vector<uint8_t> LoadFile(const std::string& path)

@@ -1,8 +1,7 @@
 #include "tools/dataentry-script/runner.h"
 
-#include <fstream>
-
 #include "app/application.h"
+#include "core/stream.h"
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "program/form1.h"
@@ -121,17 +120,15 @@ void Runner::Execute(const Step& s)
         if (OnShot)
             OnShot(s.Text, program::Form1->Handle());
         else
-            hl::ScreenAreaOf(program::Form1->Handle()).SavePng(s.Text);
+            core::SaveFileAtomically(s.Text, hl::ScreenAreaOf(program::Form1->Handle()).ToPng());
     } else if (s.Verb == "state") {
         Pump();
         if (OnState) {
             OnState(s.Text, ProgramState(FAnswered));
             return;
         }
-        std::ofstream out(s.Text, std::ios::binary);
-        out << ProgramState(FAnswered).dump(1) << '\n';
-        if (!out)
-            throw std::runtime_error("cannot write " + s.Text);
+        const std::string text = ProgramState(FAnswered).dump(1) + '\n';
+        core::SaveFileAtomically(s.Text, std::vector<uint8_t>(text.begin(), text.end()));
     } else if (s.Verb == "close") {
         PostMessage(program::Form1->Handle(), WM_CLOSE);
     }

@@ -1,7 +1,6 @@
 // `dspacket convert` and the binary form `show` reads.
 #include "convert.h"
 
-#include <fstream>
 #include <iostream>
 
 #include "engine/dsintf.h"
@@ -62,13 +61,7 @@ int RunConvert(const std::vector<std::uint8_t>& in, const std::string& form, con
         std::cerr << "dspacket: " << (text ? text : "error") << '\n';
         return 1;
     }
-    std::ofstream f(outFile, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(packet.data()), static_cast<std::streamsize>(packet.size()));
-    if (!f) {
-        std::cerr << "dspacket: " << outFile << ": cannot write\n";
-        return 1;
-    }
-    return 0;
+    return WriteFile(outFile, packet);
 }
 
 } // namespace dspacket

@@ -26,5 +26,8 @@ namespace dspacket {
 // "xml-utf8", "binary" or empty (the form the input is not in). Writes OUT;
 // returns the exit code, with an error message on standard error.
 int RunConvert(const std::vector<std::uint8_t>& in, const std::string& form, const std::string& outFile);
+// Writes a file atomically; returns the exit status, with a message on
+// standard error ("OUT: cannot write (...)") when it fails.
+int WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
 } // namespace dspacket

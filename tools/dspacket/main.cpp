@@ -1,4 +1,6 @@
-// dspacket: shows a data packet as JSON, or builds one from JSON.
+// dspacket: shows a data packet as JSON, builds one from JSON, converts it
+// between its binary and XML forms, exports it to SQLite, CSV or JSON lines
+// and imports it back. Every file it writes appears complete or not at all.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -7,6 +9,11 @@
 #include <iterator>
 
 #include "convert.h"
+#include "core/exception.h"
+#include "core/stream.h"
+#include "core/ustring.h"
+#include "export.h"
+#include "import.h"
 #include "packet_json.h"
 #include "query.h"
 
@@ -34,6 +41,21 @@ int Fail(engine::EngineResult code, const std::string& context)
 
 } // namespace
 
+namespace dspacket {
+
+int WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
+{
+    try {
+        core::SaveFileAtomically(name, bytes);
+        return 0;
+    } catch (const core::Exception& e) {
+        std::cerr << "dspacket: " << name << ": cannot write (" << core::ToUtf8(e.Message()) << ")\n";
+        return 1;
+    }
+}
+
+} // namespace dspacket
+
 int main(int argc, char** argv)
 {
     CLI::App app{"Data packet tool"};
@@ -54,8 +76,36 @@ int main(int argc, char** argv)
     auto* toXml = convert->add_flag("--xml")->description("XML in the table's code page");
     auto* toUtf8 = convert->add_flag("--xml-utf8")->description("XML in UTF-8")->excludes(toXml);
     auto* toBinary = convert->add_flag("--binary")->description("binary packet")->excludes(toXml)->excludes(toUtf8);
+    auto* exportCmd = app.add_subcommand("export", "write the rows of a packet for other programs");
+    exportCmd->add_option("IN", in, "packet file (binary or XML) or - for standard input")->required();
+    exportCmd->add_option("OUT", out, "file to write (- for standard output with --csv and --jsonl)")->required();
+    auto* toSqlite = exportCmd->add_flag("--sqlite")->description("a SQLite database, one table per packet level");
+    auto* toCsv = exportCmd->add_flag("--csv")->description("RFC 4180 CSV with a header line")->excludes(toSqlite);
+    auto* toJsonl =
+        exportCmd->add_flag("--jsonl")->description("one JSON object a row")->excludes(toSqlite)->excludes(toCsv);
+    dspacket::ExportOptions exportOptions;
+    exportCmd->add_option("--table", exportOptions.table, "SQLite table name (default: the input file's name)")
+        ->needs(toSqlite);
+    exportCmd->add_flag("--with-log", exportOptions.withLog, "SQLite: the change log as a second table")
+        ->needs(toSqlite);
+    exportCmd->add_flag("--flatten", exportOptions.flatten, "CSV: one line per row of a nested table")->needs(toCsv);
+    auto* importCmd = app.add_subcommand("import", "build a packet from a SQLite table or a CSV file");
+    importCmd->add_option("IN", in, "SQLite database, or CSV file (- for standard input)")->required();
+    importCmd->add_option("OUT", out, "packet file to write")->required();
+    dspacket::ImportOptions importOptions;
+    auto* fromSqlite = importCmd->add_option("--from-sqlite", importOptions.sqliteTable, "the table to read");
+    auto* fromCsv =
+        importCmd->add_flag("--from-csv", importOptions.csv, "read CSV with a header line")->excludes(fromSqlite);
+    importCmd->add_option("--fields", importOptions.fields, "CSV columns, e.g. 'codigo:int32,nome:string(50)'")
+        ->needs(fromCsv);
+    importCmd->add_option("--width", importOptions.widths, "SQLite: width of a text column, e.g. nome=50")
+        ->needs(fromSqlite);
     try {
         app.parse(argc, argv);
+        if (*exportCmd && !*toSqlite && !*toCsv && !*toJsonl)
+            throw CLI::ValidationError("export: one of --sqlite, --csv or --jsonl is required");
+        if (*importCmd && !*fromSqlite && !*fromCsv)
+            throw CLI::ValidationError("import: one of --from-sqlite TABLE or --from-csv is required");
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0)
             return app.exit(e);
@@ -63,6 +113,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<std::uint8_t> bytes;
+    if (*importCmd && !importOptions.csv)
+        return dspacket::RunImport(in, bytes, out, importOptions);
     if (!ReadAll(in, bytes)) {
         std::cerr << "dspacket: " << in << ": cannot read\n";
         return 1;
@@ -70,6 +122,17 @@ int main(int argc, char** argv)
     std::string where;
     if (*convert)
         return dspacket::RunConvert(bytes, *toXml ? "xml" : *toUtf8 ? "xml-utf8" : *toBinary ? "binary" : "", out);
+    if (*importCmd)
+        return dspacket::RunImport(in, bytes, out, importOptions);
+    if (*exportCmd) {
+        exportOptions.format = *toSqlite ? "sqlite" : *toCsv ? "csv" : "jsonl";
+        if (engine::EngineResult r = dspacket::BinaryForm(bytes))
+            return Fail(r, in);
+        dspacket::Json j;
+        if (engine::EngineResult r = dspacket::ShowPacket(bytes, j, where))
+            return Fail(r, in + (where.empty() ? "" : ", " + where));
+        return dspacket::RunExport(j, in, out, exportOptions);
+    }
     if (*show) {
         if (engine::EngineResult r = dspacket::BinaryForm(bytes))
             return Fail(r, in);
@@ -92,11 +155,5 @@ int main(int argc, char** argv)
     std::vector<std::uint8_t> packet;
     if (engine::EngineResult r = dspacket::MakePacket(j, packet, where))
         return Fail(r, in + (where.empty() ? "" : ", " + where));
-    std::ofstream f(out, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(packet.data()), static_cast<std::streamsize>(packet.size()));
-    if (!f) {
-        std::cerr << "dspacket: " << out << ": cannot write\n";
-        return 1;
-    }
-    return 0;
+    return dspacket::WriteFile(out, packet);
 }

@@ -128,14 +128,29 @@ static std::string Utf16ToUtf8(const std::u16string& w)
     return out;
 }
 
+namespace {
+// Code page 1252 and UTF-8 agree on ASCII.
+bool Ascii(const std::uint8_t* p, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
 std::string Latin(const std::uint8_t* p, std::size_t n)
 {
+    if (Ascii(p, n))
+        return std::string(reinterpret_cast<const char*>(p), n);
     auto c = engine::Collation::Get(0, engine::kDefaultCodePage);
     return Utf16ToUtf8(c->ToUtf16(reinterpret_cast<const char*>(p), n));
 }
 
 std::optional<std::string> ToLatin(const std::string& utf8)
 {
+    if (Ascii(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()))
+        return utf8;
     std::u16string w(utf8.size() + 1, u'\0');
     int32_t n = 0;
     UErrorCode err = U_ZERO_ERROR;

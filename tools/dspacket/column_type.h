@@ -1,0 +1,45 @@
+// The column types the packet tool moves between packets, SQLite and CSV:
+// a packet column's type code with its width, scale and sub-type, its name
+// in `--fields` ("int32", "string(50)", "bcd(16,2)") and its declared type
+// in SQLite ("INTEGER", "VARCHAR(50)", "BCD TEXT(16,2)").
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "packet_json.h"
+
+namespace dspacket {
+
+struct ColumnType {
+    std::uint32_t packetType = 0;
+    std::int32_t width = 0;    // characters or bytes of strings and bytes, precision of BCD
+    std::int32_t decimals = 0; // scale of BCD
+    std::string subtype;       // sub-type name of blobs ("Binary", "Text", ...), empty when none
+};
+
+// The type of a column as `show` describes it (packet_type and attrs);
+// nullopt for the types that have no row value of their own (ADT, array,
+// reference, nested table).
+std::optional<ColumnType> TypeOfField(const Json& field);
+// `--fields` names: int8..int64, uint8..uint64, bool, bool8, bool32, float,
+// single, floatieee, bcd(p,s), fmtbcd(p,s), date, time, timestamp, datetime,
+// datetimeoffset, string(n), unicode(n), bytes(n), varbytes(n), blob, blob(Subtype).
+std::optional<ColumnType> ParseTypeName(const std::string& text);
+std::string TypeName(const ColumnType& t);
+// SQLite declared types; a declared type of another program maps to the
+// nearest type (width 0 when it gives none: the caller measures the values).
+std::string SqlType(const ColumnType& t);
+std::optional<ColumnType> TypeOfSqlDecl(const std::string& decl);
+// The field of a packet in the form `make` reads.
+Json FieldJson(const std::string& name, const ColumnType& t, std::int32_t flags);
+
+enum class ValueKind { Integer, Unsigned, Boolean, Real, Text, Bytes };
+ValueKind KindOf(const ColumnType& t);
+
+// Checks a value given as text (as `show` prints it) against the column's
+// type and returns it in the form `make` reads; nullopt with the reason.
+std::optional<Json> ValueFromText(const ColumnType& t, const std::string& text, std::string& why);
+
+} // namespace dspacket
