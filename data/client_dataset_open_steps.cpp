@@ -2,6 +2,7 @@
 // fields: internally calculated fields computed by the engine, field
 // properties carried by the packet, and the constraint and default
 // expressions handed to the engine.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -68,8 +69,10 @@ std::vector<uint8_t> ConstraintAttr(const std::u16string& message, const std::ve
     entry.insert(entry.end(), blob.begin(), blob.end());
     if (entry.size() > 0xFFFF)
         throw EDatabaseError(u"Expression too large");
-    std::vector<uint8_t> value{static_cast<uint8_t>(entry.size()), static_cast<uint8_t>(entry.size() >> 8)};
-    value.insert(value.end(), entry.begin(), entry.end());
+    std::vector<uint8_t> value(2 + entry.size());
+    value[0] = static_cast<uint8_t>(entry.size());
+    value[1] = static_cast<uint8_t>(entry.size() >> 8);
+    std::copy(entry.begin(), entry.end(), value.begin() + 2);
     return value;
 }
 

@@ -141,10 +141,11 @@ EngineResult AppendValue(std::string& out, std::uint32_t type, const std::uint8_
         break;
     case dsfldBCD:
     case dsfldFMTBCD: {
-        std::string t = BcdToText(p, static_cast<std::int32_t>(kPacketBcdSize));
+        const std::string t = BcdToText(p, static_cast<std::int32_t>(kPacketBcdSize));
         if (t.find_first_not_of("0.-") == std::string::npos)
-            t = "0";
-        out += t;
+            out += '0';
+        else
+            out += t;
         break;
     }
     case dsfldDATE: AppendDate(out, static_cast<std::int32_t>(LoadLE(p, 4))); break;
