@@ -351,6 +351,16 @@ void TField::InvalidValueError() const
     DatabaseErrorFmt(nullptr, "Invalid value for field '{}'", core::ToUtf8(DisplayName()));
 }
 
+void TField::SetBytesOrText(const core::Variant& value)
+{
+    if (const auto* b = std::get_if<core::Bytes>(&value))
+        SetAsBytes(*b);
+    else if (const auto* s = std::get_if<std::u16string>(&value))
+        SetAsString(*s);
+    else
+        InvalidValueError();
+}
+
 void TField::RangeErrorFmt(double value, double min, double max) const
 {
     DatabaseErrorFmt(nullptr, "{:.15g} is not a valid value for field '{}'. The allowed range is {:.15g} to {:.15g}",

@@ -265,6 +265,8 @@ protected:
     void StoreThroughDataSet(const void* value, bool nativeFormat);
     [[noreturn]] void AccessError(const char16_t* typeName) const;
     [[noreturn]] void InvalidValueError() const;
+    // Writes a byte array as bytes and a string as text; any other value is invalid.
+    void SetBytesOrText(const core::Variant& value);
     [[noreturn]] void RangeErrorFmt(double value, double min, double max) const;
     // The dataset's shared conversion buffer, at least `size` bytes.
     uint8_t* IOBuffer(size_t size) const;

@@ -55,18 +55,7 @@ void TBinaryField::SetAsString(const std::u16string& value)
     SetAsBytes(bytes);
 }
 
-void TBinaryField::SetVarValue(const core::Variant& value)
-{
-    if (const auto* b = std::get_if<core::Bytes>(&value)) {
-        SetAsBytes(*b);
-        return;
-    }
-    if (const auto* s = std::get_if<std::u16string>(&value)) {
-        SetAsString(*s);
-        return;
-    }
-    InvalidValueError();
-}
+void TBinaryField::SetVarValue(const core::Variant& value) { SetBytesOrText(value); }
 
 TBytesField::TBytesField(TComponent* owner) : TBinaryField(owner, TFieldType::ftBytes) {}
 

@@ -138,18 +138,7 @@ void TBlobField::SetAsString(const std::u16string& value)
     SetAsBytes(bytes);
 }
 
-void TBlobField::SetVarValue(const core::Variant& value)
-{
-    if (const auto* b = std::get_if<core::Bytes>(&value)) {
-        SetAsBytes(*b);
-        return;
-    }
-    if (const auto* s = std::get_if<std::u16string>(&value)) {
-        SetAsString(*s);
-        return;
-    }
-    InvalidValueError();
-}
+void TBlobField::SetVarValue(const core::Variant& value) { SetBytesOrText(value); }
 
 TMemoField::TMemoField(TComponent* owner) : TBlobField(owner, TFieldType::ftMemo) { FTransliterate = true; }
 

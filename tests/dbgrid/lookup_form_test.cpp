@@ -97,11 +97,14 @@ TEST_F(LookupForm, LoadsWithTheLookupAndTheMaskShownInTheGrid)
     EXPECT_EQ(People->FieldByName(u"cep")->EditMask(), u"00000\\-000;0;_");
     ASSERT_EQ(Grid->Columns()->Count(), 5);
     EXPECT_EQ(Grid->Columns()->Items(4)->Field(), city);
-    EXPECT_EQ(Cell(0, 0), u"1");
-    EXPECT_EQ(Cell(1, 0), u"Bruno");
-    EXPECT_EQ(Cell(2, 0), u"12345-678"); // stored without the literal
-    EXPECT_EQ(Cell(4, 0), u"Porto");
-    EXPECT_EQ(Cell(4, 1), u"Lisboa");
+    EXPECT_EQ(People->IndexFieldNames(), u"nome");
+    // Stored Bruno first, shown in the order of the stored index on nome.
+    EXPECT_EQ(Cell(0, 0), u"2");
+    EXPECT_EQ(Cell(1, 0), u"Ana");
+    EXPECT_EQ(Cell(1, 1), u"Bruno");
+    EXPECT_EQ(Cell(2, 0), u"87654-321"); // stored without the literal
+    EXPECT_EQ(Cell(4, 0), u"Lisboa");
+    EXPECT_EQ(Cell(4, 1), u"Porto");
     EXPECT_TRUE(Errors.empty());
 }
 
@@ -127,7 +130,7 @@ TEST_F(LookupForm, MaskedTextTypedInTheGridIsCheckedAndStored)
     Press(platform::VK_RETURN);
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_EQ(Errors[0], u"'123' does not fit the edit mask '00000\\-000;0;_' of field 'cep'");
-    EXPECT_EQ(People->FieldByName(u"cep")->AsString(), u"12345678");
+    EXPECT_EQ(People->FieldByName(u"cep")->AsString(), u"87654321");
 
     Errors.clear();
     Press(platform::VK_ESCAPE);
