@@ -70,9 +70,11 @@ EngineResult DSCursor::PutField(std::uint8_t* recBuf, std::uint32_t fieldNo, con
     }
     case fldBCD:
     case fldFMTBCD: {
+        // a field wider than a packet's 32 digits keeps what a packet holds:
+        // a value that does not fit is refused here rather than lost on save
         std::uint8_t out[34];
-        if (EngineResult r = NormalizeBcd(src, static_cast<std::int32_t>(len), f->iUnits1, f->iUnits2, out,
-                                          static_cast<std::int32_t>(len)))
+        if (EngineResult r = NormalizeBcd(src, static_cast<std::int32_t>(len), StoredBcdPrecision(f->iUnits1),
+                                          f->iUnits2, out, static_cast<std::int32_t>(len)))
             return r;
         std::memcpy(dst, out, len);
         break;

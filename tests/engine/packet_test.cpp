@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/bcd.h"
 #include "engine/dsintf.h"
 #include "packet_builder.h"
 
@@ -381,6 +382,67 @@ TEST(Packet, DecimalColumnsWiderThanAPacketImageKeepEveryDigit)
     DSRef<IDSBase> t;
     ASSERT_EQ(Load(p, t), DBERR_NONE);
     EXPECT_EQ(Stream(t.get()), p);
+}
+
+// Decimal fields of any precision keep every value they accept through a
+// save and a load; a value with more digits than a packet holds is refused
+// when it is put, not lost when the table is written.
+TEST(Packet, DecimalFieldsOfAnyPrecisionKeepTheirValues)
+{
+    struct Case {
+        std::int32_t precision;
+        const char* text;
+        EngineResult put;
+    };
+    const Case cases[] = {
+        {10, "12.34", DBERR_NONE},
+        {32, "-1234567890123456789012345678.90", DBERR_NONE},
+        {0, "12.34", DBERR_NONE},
+        {0, "-0.01", DBERR_NONE},
+        {0, "123456789012345678901234567890.12", DBERR_NONE},
+        {40, "12.34", DBERR_NONE},
+        {64, "-98765.43", DBERR_NONE},
+        {40, "1234567890123456789012345678901234.56", DBERR_OUTOFRANGE},
+        {0, "1234567890123456789012345678901234.56", DBERR_OUTOFRANGE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.precision) + " " + c.text);
+        DSFLDDesc in[2] = {};
+        std::strcpy(in[0].szName, "k");
+        in[0].iFldType = fldINT32;
+        std::strcpy(in[1].szName, "d");
+        in[1].iFldType = fldBCD;
+        in[1].iUnits1 = c.precision;
+        in[1].iUnits2 = 2;
+        DSRef<IDSBase> t;
+        ASSERT_EQ(CreateDSBase(t.put()), DBERR_NONE);
+        ASSERT_EQ(t->Create(2, in, "t"), DBERR_NONE);
+        auto cur = OpenCursor(t.get());
+        DSProps p{};
+        ASSERT_EQ(cur->GetCursorProps(&p), DBERR_NONE);
+        Bytes rec(static_cast<std::size_t>(p.iRecBufSize));
+        ASSERT_EQ(cur->InitRecord(rec.data()), DBERR_NONE);
+        std::uint8_t value[34] = {};
+        ASSERT_EQ(BcdFromText(c.text, c.precision ? c.precision : 64, 2, value, 34), DBERR_NONE);
+        const std::int32_t one = 1;
+        ASSERT_EQ(cur->PutField(rec.data(), 1, &one), DBERR_NONE);
+        ASSERT_EQ(cur->PutField(rec.data(), 2, value), c.put);
+        if (c.put != DBERR_NONE)
+            continue;
+        ASSERT_EQ(cur->InsertRecord(rec.data()), DBERR_NONE);
+        DSRef<IDSBase> back;
+        ASSERT_EQ(Load(Stream(t.get()), back), DBERR_NONE);
+        auto bc = OpenCursor(back.get());
+        ASSERT_EQ(bc->MoveRelative(1), DBERR_NONE);
+        std::uint8_t got[34] = {};
+        DSBool blank = 1;
+        ASSERT_EQ(bc->GetField(nullptr, 2, got, &blank), DBERR_NONE);
+        EXPECT_FALSE(blank);
+        DSFLDDesc f[2];
+        ASSERT_EQ(back->GetFieldDescs(f), DBERR_NONE);
+        EXPECT_EQ(BcdToText(got, f[1].iFldLen), c.text);
+        EXPECT_EQ(+f[1].iUnits1, c.precision);
+    }
 }
 
 TEST(Packet, DeepNestingIsRefused)
