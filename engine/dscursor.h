@@ -154,10 +154,12 @@ private:
     bool MasterLinkKey(std::vector<std::uint8_t>& key, std::uint32_t* masterSlot);
     // Copies the link values last applied into a detail record.
     void FillLinkFields(std::uint8_t* rec) const;
-    // The master record's nested link number for an insert (assigned when it
-    // has none yet): 16395 without a master record, 16394 when the master's
-    // details were not fetched.
-    EngineResult NestedInsertLink(std::uint32_t* link);
+    // The master record's nested link number for an insert: 16395 without a
+    // master record, 16394 when the master's details were not fetched. A
+    // master without one gets a new number (isNew), which SetMasterLink
+    // gives it once the insert succeeded (ForgetLink otherwise).
+    EngineResult NestedInsertLink(std::uint32_t* link, bool* isNew);
+    void SetMasterLink(std::uint32_t link);
     // After a change through this detail cursor: a detail-updated entry for
     // the master record in each master's log up the chain.
     EngineResult LogDetailChange();

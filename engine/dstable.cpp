@@ -525,7 +525,7 @@ EngineResult DSBASE::GetProp(DSProp prop, void* value) noexcept
     case dspropCONSTRAINTS_DISABLED: *out = constraintsDisabled_; break;
     case dspropDSISPARTIAL: *out = partial_; break;
     case dspropRECORDSINDS: *out = RecordsInDs(); break;
-    case dspropAUTOINC_DISABLED: *out = autoIncDisabled_; break;
+    case dspropAUTOINC_DISABLED: *out = autoIncDisabled_ || !AutoIncField(); break;
     case dspropISDELTA: *out = d_.isDelta; break;
     case dspropDONTINCLMETADATA: *out = dontInclMetadata_; break;
     case dspropINCLBLOBSINDELTA: *out = inclBlobsInDelta_; break;

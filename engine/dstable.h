@@ -133,6 +133,12 @@ public:
     std::unordered_map<std::uint32_t, std::uint32_t> OriginalVersions() const;
     // The oldest logged version of a record's slot; 0 when it has none.
     std::uint32_t OldestVersion(std::uint32_t slot) const;
+    // The auto-increment field: the first with sub-type Autoinc and storage
+    // size 4; nullptr when the table has none.
+    const DSFLDDesc* AutoIncField() const;
+    // The last log entry undo would take back (entries of kind 0 skipped);
+    // false when the log is empty.
+    bool LastLogEntry(std::uint32_t* slot, std::uint32_t* prev, std::uint32_t* kind) const;
     bool logChanges() const { return logChanges_; }
     std::size_t LogEntries() const { return changeLog_.size() / 3; }
     std::int32_t NetChangeCount() const;
@@ -174,6 +180,12 @@ public:
                                            const std::uint8_t* rec = nullptr) const;
     // Nested tables: the next link number for a master record.
     EngineResult NewLink(std::uint32_t* link);
+    // Gives back the link number NewLink gave out last (an insert that failed).
+    void ForgetLink(std::uint32_t link)
+    {
+        if (link != 0 && link == nextLink_)
+            --nextLink_;
+    }
     bool CascadeDeletes() const { return (mdSemantics_ & (mdCASCADEDEL | dsCASCADEDELETES)) != 0; }
     bool CascadeUpdates() const { return (mdSemantics_ & (mdCASCADEMOD | dsCASCADEUPDATES)) != 0; }
     // A new version of a master record that changes link values while the

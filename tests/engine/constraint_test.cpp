@@ -128,8 +128,11 @@ TEST(RecordConstraints, CheckedWithLoggingOffAndAfterTheReadOnlyCheck)
     EXPECT_EQ(Modify(c.get(), "c", -4), DBERR_CONSTRAINTFAILED);
     EXPECT_EQ(VisibleK(c.get()), (std::vector<std::int32_t>{4}));
     EXPECT_EQ(VisibleS(c.get()), (std::vector<std::string>{"a"}));
-    // a read-only table refuses the edit before any constraint runs
+    // with logging off the read-only switch is not consulted: the constraint is
     ASSERT_EQ(t->SetProp(dspropREADONLY, 1), DBERR_NONE);
+    EXPECT_EQ(Insert(c.get(), -4, "b"), DBERR_CONSTRAINTFAILED);
+    // a read-only table that logs refuses the edit before any constraint runs
+    ASSERT_EQ(t->SetProp(dspropLOGCHANGES, 1), DBERR_NONE);
     EXPECT_EQ(Insert(c.get(), -4, "b"), DBERR_READONLYDB);
     EXPECT_EQ(ErrorText(t.get(), DBERR_CONSTRAINTFAILED), "m"); // still the earlier failure's
 }
