@@ -440,6 +440,7 @@ EngineResult DSCursor::VerifyField(std::uint32_t fieldNo, const void* value) noe
     if (!Bound())
         return DBERR_INVALIDPARAM;
     std::lock_guard lock_(table_->mutex());
+    SyncLayout();
     if (!Field(fieldNo))
         return DBERR_INVALIDPARAM;
     // without constraints on the field there is nothing to put the value into

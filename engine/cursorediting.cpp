@@ -13,7 +13,8 @@ namespace engine {
 #define CURSOR_LOCK()                                                                                                  \
     if (!Bound())                                                                                                      \
         return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex())
+    std::lock_guard lock_(table_->mutex());                                                                            \
+    SyncLayout()
 
 namespace {
 
@@ -30,7 +31,8 @@ bool EmptyRequired(const DSFLDDesc& f, const std::uint8_t* rec)
 
 EngineResult DSCursor::EditAllowed() const
 {
-    if (order_->kind() == IndexKind::ChangeLog)
+    // the change-log order is read-only, filtered or not
+    if (changeOrder_)
         return DBERR_INDEXREADONLY;
     if (table_->data().isDelta)
         return DBERR_NA;
@@ -189,7 +191,7 @@ EngineResult DSCursor::ModifyRecord(const std::uint8_t* recBuf) noexcept
     CURSOR_LOCK();
     if (!recBuf)
         return DBERR_INVALIDPARAM;
-    if (order_->kind() == IndexKind::ChangeLog)
+    if (changeOrder_)
         return DBERR_INDEXREADONLY;
     if (table_->data().nested && !linked_ && !table_->data().isDelta)
         return DBERR_NA;

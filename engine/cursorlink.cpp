@@ -14,7 +14,8 @@ namespace engine {
 #define CURSOR_LOCK()                                                                                                  \
     if (!Bound())                                                                                                      \
         return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex())
+    std::lock_guard lock_(table_->mutex());                                                                            \
+    SyncLayout()
 
 std::uint32_t DSCursor::LinkId() const { return FieldLinked() ? fieldLinkId_ : masterField_ + 1; }
 

@@ -243,6 +243,7 @@ void DSBASE::CommitRelayout(Relayout& r)
     fieldParams_.resize(d_.fields.size());
     nested_.resize(d_.fields.size());
     nestedLinks_.resize(d_.fields.size());
+    ++layoutStamp_;
 }
 
 EngineResult DSBASE::AddField(const DSFLDDesc* field) noexcept
@@ -393,7 +394,7 @@ EngineResult DSBASE::GetFieldDescs(DSFLDDesc* fields) noexcept
         return DBERR_INVALIDPARAM;
     for (std::size_t i = 0; i < d_.fields.size(); ++i) {
         fields[i] = d_.fields[i];
-        fields[i].iOptParameters = static_cast<std::int32_t>(i < fieldParams_.size() ? fieldParams_[i].size() : 0);
+        fields[i].iOptParameters = FieldParamCount(i);
     }
     return DBERR_NONE;
 }

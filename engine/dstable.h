@@ -97,6 +97,11 @@ public:
     // Slots of a nested table that belong to a master link number.
     const std::vector<std::uint32_t>& SlotsOfLink(std::uint32_t link) const;
     std::int32_t RecordsInDs() const;
+    // Number of optional parameters attached to a field (0-based).
+    std::int32_t FieldParamCount(std::size_t fieldIdx) const
+    {
+        return static_cast<std::int32_t>(fieldIdx < fieldParams_.size() ? fieldParams_[fieldIdx].size() : 0);
+    }
     bool readOnlyProp() const { return readOnly_; }
     bool disableStringTrim() const { return disableStringTrim_; }
     // Change notification of registered cursors (registration order). The
@@ -107,6 +112,8 @@ public:
     // Counts record changes (every NotifyChange), so that derived views such as
     // filtered orders notice edits that leave an order's positions as they were.
     std::uint64_t changeStamp() const { return changeStamp_; }
+    // Counts changes of the field layout (AddField, MakeEmbedded).
+    std::uint32_t layoutStamp() const { return layoutStamp_; }
     std::size_t MemoryBytes() const;
 
     // --- editing and the change log (changelog.cpp) ---
@@ -298,6 +305,7 @@ private:
     };
     std::vector<Notify> notify_;
     std::uint64_t changeStamp_ = 0;
+    std::uint32_t layoutStamp_ = 0;
     DSClientData calcClient_ = 0;
     pfDSCalcField calc_ = nullptr;
     std::shared_ptr<ConstraintSet> constraints_;
