@@ -646,10 +646,24 @@ EngineResult DSBASE::GetDelta(IDSBase** delta) noexcept
         o.coll = d_.coll;
         o.isDelta = true;
         dt->name_ = name_;
-        dt->fieldParams_ = fieldParams_;
         dt->lcid_ = lcid_;
         dt->codePage_ = codePage_;
-        auto copy = [&](std::uint32_t slot, std::uint8_t attr) {
+        // the attributes flagged for deltas go with it, and the mark that
+        // makes its packet read back as a delta
+        auto flagged = [](const std::vector<OptParam>& from) {
+            std::vector<OptParam> to;
+            for (const auto& p : from)
+                if (p.type & dsIncInDelta)
+                    to.push_back(p);
+            return to;
+        };
+        for (const auto& list : fieldParams_)
+            dt->fieldParams_.push_back(flagged(list));
+        dt->tableParams_ = flagged(tableParams_);
+        dt->tableParams_.push_back(OptParam{"DATASET_DELTA", 0x00030002u, {1, 0}});
+        // with origin: a current version whose blob equals the original's
+        // leaves it out (unchanged) unless blobs go into deltas
+        auto copy = [&](std::uint32_t slot, std::uint8_t attr, std::uint32_t origin) {
             const std::uint32_t ns = o.AddSlot();
             std::memcpy(o.Rec(ns), d_.Rec(slot), static_cast<std::size_t>(d_.recSize));
             o.attrs[ns - 1] = attr;
@@ -661,16 +675,24 @@ EngineResult DSBASE::GetDelta(IDSBase** delta) noexcept
                 if (id & dsDELAYEDBIT)
                     continue;
                 const auto* b = d_.blobs.Get(id);
+                if (origin != 0 && !inclBlobsInDelta_ && !d_.Rec(origin)[f.iNullOffsInRec]) {
+                    const auto* ob = d_.blobs.Get(Rd32(d_.Rec(origin) + f.iFldOffsInRec));
+                    if (b && ob && *b == *ob) {
+                        Wr32(v, 0);
+                        o.Rec(ns)[f.iNullOffsInRec] = BLANK_NOTCHANGED;
+                        continue;
+                    }
+                }
                 Wr32(v, b ? o.blobs.Add(*b) : 0);
             }
         };
         for (const auto& n : net) {
             switch (n.kind) {
-            case kLogDeleted: copy(n.first, dsRecDeleted); break;
-            case kLogInserted: copy(n.last, dsRecNew); break;
+            case kLogDeleted: copy(n.first, dsRecDeleted, 0); break;
+            case kLogInserted: copy(n.last, dsRecNew, 0); break;
             case kLogModified:
-                copy(n.first, dsRecOrg);
-                copy(n.last, dsRecModified);
+                copy(n.first, dsRecOrg, 0);
+                copy(n.last, dsRecModified, n.first);
                 break;
             default: break;
             }

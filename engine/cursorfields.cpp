@@ -154,14 +154,22 @@ EngineResult DSCursor::PutBlob(std::uint8_t* recBuf, std::uint32_t fieldNo, std:
     BlobStore& store = table_->data().blobs;
     std::uint8_t* v = recBuf + f->iFldOffsInRec;
     const auto* src = static_cast<const std::uint8_t*>(data);
+    // The value the buffer held before, when this edit created it: no
+    // stored record uses it, so a new value gives it back.
+    const std::uint32_t held = recBuf[f->iNullOffsInRec] == BLANK_NONE ? Rd32(v) : 0;
+    const bool heldIsNew = held > store.committed && !(held & dsDELAYEDBIT) && held <= store.entries.size();
     try {
-        if (!data && length == 0 && offset == 0) {
+        if (!data && length == 0) {
             std::memset(v, 0, 4);
             recBuf[f->iNullOffsInRec] = BLANK_NULL;
+            if (heldIsNew)
+                store.Release(held);
             return DBERR_NONE;
         }
         if (offset == 0) {
             Wr32(v, store.Add(std::vector<std::uint8_t>(src, src + length)));
+            if (heldIsNew)
+                store.Release(held);
         } else {
             const std::uint32_t id = Rd32(v);
             if (recBuf[f->iNullOffsInRec] || id == 0 || (id & dsDELAYEDBIT) || !store.Get(id))

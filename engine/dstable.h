@@ -231,6 +231,8 @@ private:
     friend class TableLoader;
     friend class TableStreamer;
     EngineResult BuildFromMetadata(const DSEXTRACT& x, int level, bool nested);
+    void SyncKeptAttr(const char* name, std::int64_t value);
+    std::int64_t PacketMdSemantics(std::int64_t kept) const;
     EngineResult ApplyTableAttrs(const std::vector<struct PacketAttr>& attrs, std::vector<DSIDXDesc>& extra);
     EngineResult FinishLayout();
     // A new field list for the stored records (fields keep their storage, so
@@ -314,5 +316,9 @@ private:
 
 // Copies a C string into a fixed field with terminator.
 void CopyName(char* dst, std::size_t cap, const std::string& src);
+
+// Attribute names the table keeps flagged for delta packets ("DATASET_CONTEXT",
+// "TABLENAME", "TYPENAME", "UPDATEMODE").
+bool CarriedIntoDeltas(const std::string& name);
 
 } // namespace engine
