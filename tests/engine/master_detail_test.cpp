@@ -609,3 +609,26 @@ TEST(MasterDetailNested, RequiredFieldsAreCheckedBeforeTheMaster)
     EXPECT_EQ(n.d->InsertRecord(buf.data()), DBERR_REQDERR);
     EXPECT_EQ(InsertQty(n.d.get(), 1), DBERR_DETAILSNOTFETCHED);
 }
+
+TEST(MakeEmbedded, CursorsOpenedBeforeTakeTheNewFieldList)
+{
+    auto master = MakeTable({{1, "one"}, {2, "two"}});
+    auto detail = MakeTable({{1, "a"}, {2, "b"}, {1, "c"}});
+    auto m = OpenCursor(master.get());
+    const std::uint32_t mf = 1, df = 1;
+    ASSERT_EQ(master->MakeEmbedded(detail.get(), 1, &mf, &df, "lines", nullptr), DBERR_NONE);
+    DSProps props{};
+    ASSERT_EQ(m->GetCursorProps(&props), DBERR_NONE);
+    ASSERT_EQ(std::int32_t{props.iFields}, 3);
+    DSFLDDesc f[3];
+    ASSERT_EQ(m->GetFieldDescs(f), DBERR_NONE);
+    EXPECT_EQ(std::int32_t{f[2].iFldType}, fldTABLE);
+    // the old cursor leads a detail over the new nested table
+    DSRef<IDSBase> nested;
+    ASSERT_EQ(master->GetEmbeddedDS(3, nested.put()), DBERR_NONE);
+    auto d = OpenCursor(nested.get());
+    ASSERT_EQ(m->LinkCursors(0, nullptr, nullptr, d.get()), DBERR_NOCURRREC);
+    ASSERT_TRUE(GoTo(m.get(), 1));
+    ASSERT_EQ(d->ResyncWithMaster(), DBERR_NONE);
+    EXPECT_EQ(VisibleS(d.get()), (Strings{"a", "c"}));
+}
