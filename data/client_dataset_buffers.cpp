@@ -151,6 +151,10 @@ void TCustomClientDataSet::InternalDelete()
 {
     if (FDSOptions.Contains(TDataSetOption::doDisableDeletes))
         DatabaseError(msg::NoDeletesAllowed, this);
+    // A read-only dataset refuses deletions itself, as it refuses edits and
+    // inserts: the engine leaves its read-only switch to logged changes.
+    if (!GetCanModify())
+        Check(engine::DBERR_READONLYDB);
     Check(FDSCursor->DeleteRecord());
 }
 

@@ -290,7 +290,8 @@ void ComputeAggregate(AggregateDef& a, const TableData& data, StoredRecordAccess
 #define CURSOR_LOCK()                                                                                                  \
     if (!Bound())                                                                                                      \
         return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex())
+    std::lock_guard lock_(table_->mutex());                                                                            \
+    SyncLayout()
 
 AggregateDef* DSCursor::FindAggregate(hDSAggregate h)
 {

@@ -57,7 +57,7 @@ OptParam Keep(const PacketAttr& a)
 {
     OptParam p;
     p.name = a.name;
-    p.type = a.type;
+    p.type = a.type | (CarriedIntoDeltas(a.name) ? dsIncInDelta : 0u);
     p.value.assign(a.value, a.value + a.size);
     return p;
 }
@@ -152,8 +152,8 @@ public:
             // than its column keeps, and cutting its bytes would change the
             // number. A value whose integer part does not fit is damaged data.
             // A packet carries 32 digits at most, so no more are kept of it.
-            if (NormalizeBcd(p, static_cast<std::int32_t>(len), f.iUnits1 > 0 && f.iUnits1 < 32 ? f.iUnits1 : 32,
-                             f.iUnits2, v, static_cast<std::int32_t>(flen)) != DBERR_NONE)
+            if (NormalizeBcd(p, static_cast<std::int32_t>(len), StoredBcdPrecision(f.iUnits1), f.iUnits2, v,
+                             static_cast<std::int32_t>(flen)) != DBERR_NONE)
                 return DBERR_DATAPACKETMISMATCH;
             break;
         case fldADT:
@@ -398,6 +398,9 @@ EngineResult DSBASE::BuildFromMetadata(const DSEXTRACT& x, int level, bool neste
                 f.iFldSubType = SubTypeFromName(s, n);
                 if (f.iFldSubType == fldstAUTOINC)
                     f.iFldAttr |= fldAttrREADONLY;
+                // a name this table cannot write back is kept as it came
+                if (!SubTypeName(f.iFldSubType))
+                    kept.push_back(Keep(a));
             } else if (NameIs(a.name, "DECIMALS") && AttrInt(a, &iv)) {
                 if (iv < 0 || iv > 0xFFFF)
                     return DBERR_INVALIDFLDTYPE;

@@ -91,6 +91,18 @@ EngineResult NormalizeBcd(const std::uint8_t* src, std::int32_t srcSize, std::in
     return Encode(Decode(src, srcSize), precision, scale, dst, dstSize);
 }
 
+EngineResult BcdPacketImage(const std::uint8_t* value, std::int32_t storage, std::uint8_t* image)
+{
+    constexpr std::int32_t kImage = 2 + kPacketBcdDigits / 2;
+    if (storage < 2 || value[0] <= kPacketBcdDigits) {
+        const std::int32_t n = storage < kImage ? storage : kImage;
+        std::memcpy(image, value, static_cast<std::size_t>(n > 0 ? n : 0));
+        std::memset(image + (n > 0 ? n : 0), 0, static_cast<std::size_t>(kImage - (n > 0 ? n : 0)));
+        return DBERR_NONE;
+    }
+    return NormalizeBcd(value, storage, kPacketBcdDigits, value[1] & 0x3F, image, kImage);
+}
+
 std::string BcdToText(const std::uint8_t* p, std::int32_t size)
 {
     Digits d = Decode(p, size);

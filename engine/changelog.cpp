@@ -17,9 +17,15 @@ constexpr std::uint32_t kLogDeleted = 2, kLogInserted = 4, kLogModified = 8;
 constexpr std::uint32_t kMaxSavePoints = 0xFFFF; // ids carry the entry number in 16 bits
 constexpr std::uint32_t kMaxGeneration = 0x7FFF; // and the generation above them
 
-bool IsAutoInc(const DSFLDDesc& f) { return f.iFldSubType == fldstAUTOINC && f.iFldLen == 4; }
-
 } // namespace
+
+const DSFLDDesc* DSBASE::AutoIncField() const
+{
+    for (const auto& f : d_.fields)
+        if (f.iFldSubType == fldstAUTOINC && f.iFldLen == 4)
+            return &f;
+    return nullptr;
+}
 
 bool DSBASE::HasNestedTables() const
 {
@@ -101,8 +107,9 @@ void DSBASE::DropLastSlotOrMark(std::uint32_t slot)
 EngineResult DSBASE::EditInsert(const std::uint8_t* rec, std::uint32_t* slotOut, std::uint32_t link)
 {
     *slotOut = 0;
-    // A read-only table refuses every change, logged or not.
-    if (readOnly_ || (logChanges_ && disableInserts_))
+    // Read-only and disabled inserts hold for logged changes; unlogged edits
+    // (a caller filling a table) do not consult them.
+    if (logChanges_ && (readOnly_ || disableInserts_))
         return DBERR_READONLYDB;
     std::uint32_t slot = 0;
     try {
@@ -125,13 +132,11 @@ EngineResult DSBASE::EditInsert(const std::uint8_t* rec, std::uint32_t* slotOut,
     std::uint8_t* r = d_.Rec(slot);
     std::memcpy(r, rec, static_cast<std::size_t>(d_.recSize));
     bool usedAutoInc = false;
-    if (!autoIncDisabled_)
-        for (const auto& f : d_.fields)
-            if (IsAutoInc(f)) {
-                Wr32(r + f.iFldOffsInRec, static_cast<std::uint32_t>(autoIncValue_));
-                r[f.iNullOffsInRec] = BLANK_NONE;
-                usedAutoInc = true;
-            }
+    if (const DSFLDDesc* f = AutoIncField(); f && !autoIncDisabled_) {
+        Wr32(r + f->iFldOffsInRec, static_cast<std::uint32_t>(autoIncValue_));
+        r[f->iNullOffsInRec] = BLANK_NONE;
+        usedAutoInc = true;
+    }
     if (calc_) {
         if (EngineResult c = calc_(calcClient_, r)) {
             DropLastSlotOrMark(slot);
@@ -168,7 +173,7 @@ EngineResult DSBASE::EditModify(std::uint32_t slot, const std::uint8_t* rec, std
 {
     *newSlot = slot;
     const bool log = logChanges_ && !d_.isDelta;
-    if (readOnly_ || (log && disableEdits_))
+    if (log && (readOnly_ || disableEdits_))
         return DBERR_READONLYDB;
     const auto recSize = static_cast<std::size_t>(d_.recSize);
     if (!log) {
@@ -262,8 +267,8 @@ EngineResult DSBASE::EditModify(std::uint32_t slot, const std::uint8_t* rec, std
 
 EngineResult DSBASE::DeleteAllowed() const
 {
-    // A read-only table refuses every change, logged or not.
-    return readOnly_ || (logChanges_ && disableDeletes_) ? DBERR_READONLYDB : DBERR_NONE;
+    // as for inserts: only logged deletions consult the switches
+    return logChanges_ && (readOnly_ || disableDeletes_) ? DBERR_READONLYDB : DBERR_NONE;
 }
 
 EngineResult DSBASE::EditDelete(std::uint32_t slot)
@@ -297,11 +302,33 @@ EngineResult DSBASE::UndoLast(std::uint32_t* affected)
     const std::uint32_t slot = changeLog_[at], prev = changeLog_[at + 1], kind = changeLog_[at + 2];
     if (slot == 0 || slot > d_.SlotCount())
         return DBERR_NA;
+    // A restored version's calculated fields are filled again; a failing
+    // calculation or index leaves the record and the log as they were.
+    std::vector<std::uint8_t> saved;
+    auto recalc = [&](std::uint32_t s) -> EngineResult {
+        if (!calc_)
+            return DBERR_NONE;
+        try {
+            saved.assign(d_.Rec(s), d_.Rec(s) + d_.recSize);
+        } catch (...) {
+            return DBERR_NOMEMORY;
+        }
+        return calc_(calcClient_, d_.Rec(s));
+    };
+    auto restore = [&](std::uint32_t s) {
+        if (!saved.empty())
+            std::memcpy(d_.Rec(s), saved.data(), saved.size());
+    };
     switch (kind) {
     case kLogDeleted: {
-        d_.attrs[slot - 1] = static_cast<std::uint8_t>(d_.attrs[slot - 1] & ~dsRecDeleted);
-        if (EngineResult e = InsertIntoIndexes(slot)) {
-            d_.attrs[slot - 1] = static_cast<std::uint8_t>(d_.attrs[slot - 1] | dsRecDeleted);
+        const std::uint8_t attr = d_.attrs[slot - 1];
+        d_.attrs[slot - 1] = static_cast<std::uint8_t>(attr & ~dsRecDeleted);
+        EngineResult e = recalc(slot);
+        if (e == DBERR_NONE)
+            e = InsertIntoIndexes(slot);
+        if (e != DBERR_NONE) {
+            restore(slot);
+            d_.attrs[slot - 1] = attr;
             return e;
         }
         *affected = slot;
@@ -309,10 +336,10 @@ EngineResult DSBASE::UndoLast(std::uint32_t* affected)
     }
     case kLogInserted: {
         RemoveFromIndexes(slot);
-        for (const auto& f : d_.fields)
-            if (IsAutoInc(f) && !d_.Rec(slot)[f.iNullOffsInRec] &&
-                static_cast<std::int32_t>(Rd32(d_.Rec(slot) + f.iFldOffsInRec)) == autoIncValue_ - 1)
-                --autoIncValue_;
+        if (const DSFLDDesc* f = AutoIncField();
+            f && !d_.Rec(slot)[f->iNullOffsInRec] &&
+            static_cast<std::int32_t>(Rd32(d_.Rec(slot) + f->iFldOffsInRec)) == autoIncValue_ - 1)
+            --autoIncValue_;
         DropLastSlotOrMark(slot);
         *affected = slot;
         break;
@@ -320,9 +347,23 @@ EngineResult DSBASE::UndoLast(std::uint32_t* affected)
     case kLogModified: {
         if (prev == 0 || prev >= slot)
             return DBERR_NA;
-        d_.attrs[prev - 1] = static_cast<std::uint8_t>(d_.attrs[prev - 1] & ~dsRecOrg);
-        for (auto& ix : indexes_)
-            ix->Replace(slot, prev);
+        const std::uint8_t attr = d_.attrs[prev - 1];
+        d_.attrs[prev - 1] = static_cast<std::uint8_t>(attr & ~dsRecOrg);
+        EngineResult e = recalc(prev);
+        for (std::size_t i = 0; e == DBERR_NONE && i < indexes_.size(); ++i) {
+            e = DBERR_NOMEMORY;
+            try {
+                e = indexes_[i]->Replace(slot, prev);
+            } catch (...) {}
+            if (e != DBERR_NONE) // an earlier version's key taken since: back as it was
+                for (std::size_t j = 0; j < i; ++j)
+                    indexes_[j]->Replace(prev, slot);
+        }
+        if (e != DBERR_NONE) {
+            restore(prev);
+            d_.attrs[prev - 1] = attr;
+            return e;
+        }
         DropLastSlotOrMark(slot);
         forward_.erase(prev);
         try {
@@ -353,6 +394,19 @@ EngineResult DSBASE::UndoLast(std::uint32_t* affected)
     LogShrunk();
     NotifyChange();
     return DBERR_NONE;
+}
+
+bool DSBASE::LastLogEntry(std::uint32_t* slot, std::uint32_t* prev, std::uint32_t* kind) const
+{
+    for (std::size_t at = changeLog_.size() / 3 * 3; at >= 3; at -= 3) {
+        if (changeLog_[at - 1] == 0)
+            continue;
+        *slot = changeLog_[at - 3];
+        *prev = changeLog_[at - 2];
+        *kind = changeLog_[at - 1];
+        return true;
+    }
+    return false;
 }
 
 EngineResult DSBASE::RevertSlot(std::uint32_t slot, std::uint32_t* restored, bool* wasInsert)
@@ -395,8 +449,12 @@ EngineResult DSBASE::RevertSlot(std::uint32_t slot, std::uint32_t* restored, boo
     if (inserted) {
         *wasInsert = true;
     } else {
-        d_.attrs[first - 1] = static_cast<std::uint8_t>(d_.attrs[first - 1] & ~(dsRecOrg | dsRecDeleted));
+        // a first version whose key another record has taken since stays
+        // what it was: the table is left as before
+        const std::uint8_t firstAttr = d_.attrs[first - 1];
+        d_.attrs[first - 1] = static_cast<std::uint8_t>(firstAttr & ~(dsRecOrg | dsRecDeleted));
         if (EngineResult e = InsertIntoIndexes(first)) {
+            d_.attrs[first - 1] = firstAttr;
             if (live)
                 InsertIntoIndexes(slot);
             return e;
@@ -588,10 +646,24 @@ EngineResult DSBASE::GetDelta(IDSBase** delta) noexcept
         o.coll = d_.coll;
         o.isDelta = true;
         dt->name_ = name_;
-        dt->fieldParams_ = fieldParams_;
         dt->lcid_ = lcid_;
         dt->codePage_ = codePage_;
-        auto copy = [&](std::uint32_t slot, std::uint8_t attr) {
+        // the attributes flagged for deltas go with it, and the mark that
+        // makes its packet read back as a delta
+        auto flagged = [](const std::vector<OptParam>& from) {
+            std::vector<OptParam> to;
+            for (const auto& p : from)
+                if (p.type & dsIncInDelta)
+                    to.push_back(p);
+            return to;
+        };
+        for (const auto& list : fieldParams_)
+            dt->fieldParams_.push_back(flagged(list));
+        dt->tableParams_ = flagged(tableParams_);
+        dt->tableParams_.push_back(OptParam{"DATASET_DELTA", 0x00030002u, {1, 0}});
+        // with origin: a current version whose blob equals the original's
+        // leaves it out (unchanged) unless blobs go into deltas
+        auto copy = [&](std::uint32_t slot, std::uint8_t attr, std::uint32_t origin) {
             const std::uint32_t ns = o.AddSlot();
             std::memcpy(o.Rec(ns), d_.Rec(slot), static_cast<std::size_t>(d_.recSize));
             o.attrs[ns - 1] = attr;
@@ -603,16 +675,24 @@ EngineResult DSBASE::GetDelta(IDSBase** delta) noexcept
                 if (id & dsDELAYEDBIT)
                     continue;
                 const auto* b = d_.blobs.Get(id);
+                if (origin != 0 && !inclBlobsInDelta_ && !d_.Rec(origin)[f.iNullOffsInRec]) {
+                    const auto* ob = d_.blobs.Get(Rd32(d_.Rec(origin) + f.iFldOffsInRec));
+                    if (b && ob && *b == *ob) {
+                        Wr32(v, 0);
+                        o.Rec(ns)[f.iNullOffsInRec] = BLANK_NOTCHANGED;
+                        continue;
+                    }
+                }
                 Wr32(v, b ? o.blobs.Add(*b) : 0);
             }
         };
         for (const auto& n : net) {
             switch (n.kind) {
-            case kLogDeleted: copy(n.first, dsRecDeleted); break;
-            case kLogInserted: copy(n.last, dsRecNew); break;
+            case kLogDeleted: copy(n.first, dsRecDeleted, 0); break;
+            case kLogInserted: copy(n.last, dsRecNew, 0); break;
             case kLogModified:
-                copy(n.first, dsRecOrg);
-                copy(n.last, dsRecModified);
+                copy(n.first, dsRecOrg, 0);
+                copy(n.last, dsRecModified, n.first);
                 break;
             default: break;
             }

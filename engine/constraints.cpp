@@ -13,6 +13,7 @@
 #include "engine/dstable.h"
 #include "engine/packetformat.h"
 #include "engine/storedaccess.h"
+#include "engine/xmlvalues.h"
 
 namespace engine {
 
@@ -248,6 +249,35 @@ bool StoreValue(const DSFLDDesc& f, const expr::Value& v, std::uint8_t* rec)
         else
             return false;
         return true;
+    case fldDATETIME:
+    case fldDATETIMEOFFSET: {
+        // an SQL time stamp (with a zero zone offset) of a date or time stamp
+        double ms = 0;
+        if (v.type == expr::VType::Stamp)
+            ms = v.f;
+        else if (v.type == expr::VType::Date)
+            ms = static_cast<double>(v.i) * 86400000.0;
+        else
+            return false;
+        if (!(ms >= 86400000.0 && ms < 3652060.0 * 86400000.0) || len < 16)
+            return false; // years 1 to 9999
+        const auto total = static_cast<std::int64_t>(ms);
+        const std::int64_t day = total / 86400000, inDay = total % 86400000;
+        std::int64_t y = 0;
+        unsigned m = 0, d = 0;
+        xmlv::CivilFromDays(day, &y, &m, &d);
+        const std::uint16_t parts[6] = {static_cast<std::uint16_t>(y),
+                                        static_cast<std::uint16_t>(m),
+                                        static_cast<std::uint16_t>(d),
+                                        static_cast<std::uint16_t>(inDay / 3600000),
+                                        static_cast<std::uint16_t>(inDay / 60000 % 60),
+                                        static_cast<std::uint16_t>(inDay / 1000 % 60)};
+        std::memset(p, 0, len);
+        for (int k = 0; k < 6; ++k)
+            Put(p + 2 * k, parts[k]);
+        Put(p + 12, static_cast<std::uint32_t>(inDay % 1000));
+        return true;
+    }
     case fldZSTRING: {
         if (v.type != expr::VType::Str || len == 0)
             return false;
@@ -269,7 +299,7 @@ bool StoreValue(const DSFLDDesc& f, const expr::Value& v, std::uint8_t* rec)
         }
         return true;
     }
-    default: return false; // BCD, SQL time stamps, blobs: no default from an expression
+    default: return false; // BCD, blobs: no default from an expression
     }
 }
 
@@ -410,6 +440,7 @@ EngineResult DSCursor::VerifyField(std::uint32_t fieldNo, const void* value) noe
     if (!Bound())
         return DBERR_INVALIDPARAM;
     std::lock_guard lock_(table_->mutex());
+    SyncLayout();
     if (!Field(fieldNo))
         return DBERR_INVALIDPARAM;
     // without constraints on the field there is nothing to put the value into

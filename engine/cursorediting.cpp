@@ -2,6 +2,7 @@
 // through a cursor. The table stores the change; the cursor checks the
 // record and follows it.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/dscursor.h"
@@ -12,7 +13,8 @@ namespace engine {
 #define CURSOR_LOCK()                                                                                                  \
     if (!Bound())                                                                                                      \
         return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex())
+    std::lock_guard lock_(table_->mutex());                                                                            \
+    SyncLayout()
 
 namespace {
 
@@ -29,7 +31,8 @@ bool EmptyRequired(const DSFLDDesc& f, const std::uint8_t* rec)
 
 EngineResult DSCursor::EditAllowed() const
 {
-    if (order_->kind() == IndexKind::ChangeLog)
+    // the change-log order is read-only, filtered or not
+    if (changeOrder_)
         return DBERR_INDEXREADONLY;
     if (table_->data().isDelta)
         return DBERR_NA;
@@ -102,19 +105,13 @@ EngineResult DSCursor::InsertRecord(const std::uint8_t* recBuf) noexcept
         return DBERR_NOMEMORY;
     }
     // a detail record takes its master's link values, whatever the buffer holds
-    std::uint32_t link = 0;
-    if (linked_ && master_) {
-        if (FieldLinked()) {
-            if (!linkKeySet_ || masterSlot_ == 0)
-                return DBERR_NOMASTERRECORD;
-        } else if (EngineResult e = NestedInsertLink(&link)) {
-            return e;
-        }
+    if (linked_ && master_)
         FillLinkFields(given.data());
-    }
     recBuf = given.data();
+    const DSFLDDesc* autoIncField = table_->AutoIncField();
     for (const DSFLDDesc& f : fields_) {
-        const bool autoInc = f.iFldSubType == fldstAUTOINC && f.iFldLen == 4;
+        // the auto-increment field receives its value from the table
+        const bool autoInc = autoIncField && f.iFieldID == autoIncField->iFieldID;
         if (EmptyRequired(f, recBuf) && !autoInc)
             return DBERR_REQDERR;
         const std::uint8_t blank = recBuf[f.iNullOffsInRec];
@@ -122,6 +119,28 @@ EngineResult DSCursor::InsertRecord(const std::uint8_t* recBuf) noexcept
         if (blank == BLANK_NONE && f.iFldLen > 0)
             std::memcpy(work.data() + f.iFldOffsInRec, recBuf + f.iFldOffsInRec, static_cast<std::size_t>(f.iFldLen));
     }
+    // then the master: a detail needs one (and its link number)
+    std::uint32_t link = 0;
+    bool newMasterLink = false;
+    if (linked_ && master_) {
+        if (FieldLinked()) {
+            if (!linkKeySet_ || masterSlot_ == 0)
+                return DBERR_NOMASTERRECORD;
+        } else if (EngineResult e = NestedInsertLink(&link, &newMasterLink)) {
+            return e;
+        }
+    }
+    // Link numbers are reserved until the insert succeeds: a refused insert
+    // gives them back and leaves the master record as it was.
+    std::vector<std::pair<DSBASE*, std::uint32_t>> reserved;
+    auto giveBack = [&] {
+        for (auto it = reserved.rbegin(); it != reserved.rend(); ++it) {
+            std::lock_guard nestedLock(it->first->mutex());
+            it->first->ForgetLink(it->second);
+        }
+        if (newMasterLink)
+            table_->ForgetLink(link);
+    };
     // a new master record gets a link number of its own in each nested table
     for (std::uint32_t i = 0; i < d.fields.size(); ++i) {
         DSBASE* n = table_->Nested(i);
@@ -129,8 +148,19 @@ EngineResult DSCursor::InsertRecord(const std::uint8_t* recBuf) noexcept
             continue;
         std::lock_guard nestedLock(n->mutex());
         std::uint32_t nl = 0;
-        if (EngineResult e = n->NewLink(&nl))
+        EngineResult e = n->NewLink(&nl);
+        if (e == DBERR_NONE) {
+            try {
+                reserved.emplace_back(n, nl);
+            } catch (...) {
+                n->ForgetLink(nl);
+                e = DBERR_NOMEMORY;
+            }
+        }
+        if (e != DBERR_NONE) {
+            giveBack();
             return e;
+        }
         Wr32(work.data() + d.fields[i].iFldOffsInRec, nl);
         work[static_cast<std::size_t>(d.fields[i].iNullOffsInRec)] = BLANK_NONE;
     }
@@ -146,8 +176,12 @@ EngineResult DSCursor::InsertRecord(const std::uint8_t* recBuf) noexcept
     std::uint32_t slot = 0;
     const EngineResult inserted = table_->EditInsert(work.data(), &slot, link);
     keyless->SetInsertionPoint(0);
-    if (inserted != DBERR_NONE)
+    if (inserted != DBERR_NONE) {
+        giveBack();
         return inserted;
+    }
+    if (newMasterLink)
+        SetMasterLink(link);
     LandOn(slot, true);
     return AfterDetailChange();
 }
@@ -157,7 +191,7 @@ EngineResult DSCursor::ModifyRecord(const std::uint8_t* recBuf) noexcept
     CURSOR_LOCK();
     if (!recBuf)
         return DBERR_INVALIDPARAM;
-    if (order_->kind() == IndexKind::ChangeLog)
+    if (changeOrder_)
         return DBERR_INDEXREADONLY;
     if (table_->data().nested && !linked_ && !table_->data().isDelta)
         return DBERR_NA;
@@ -265,18 +299,42 @@ EngineResult DSCursor::UndoLastChange(DSBool follow) noexcept
     if (table_->data().isDelta)
         return DBERR_NA;
     Sync();
+    // Undoing a modification gives the record its earlier link values back:
+    // details hanging on the values it has now stop it unless updates
+    // cascade, in which case they follow.
+    const TableData& d = table_->data();
+    std::uint32_t lastSlot = 0, lastPrev = 0, lastKind = 0;
+    std::vector<std::uint8_t> newer;
+    if (table_->LastLogEntry(&lastSlot, &lastPrev, &lastKind) && lastKind == dsRecModified && lastPrev != 0 &&
+        lastPrev < lastSlot && lastSlot <= d.SlotCount()) {
+        if (EngineResult e = table_->CheckLinkChange(lastSlot, d.Rec(lastPrev)))
+            return e;
+        try {
+            newer.assign(d.Rec(lastSlot), d.Rec(lastSlot) + d.recSize);
+        } catch (...) {
+            return DBERR_NOMEMORY;
+        }
+    }
     std::uint32_t affected = 0;
     if (EngineResult e = table_->UndoLast(&affected))
         return e;
     // the masters' entries for the change undone here go with it
     if (linked_)
         ForgetDetailChanges(1);
+    EngineResult cascade = DBERR_NONE;
+    if (!newer.empty()) {
+        try {
+            cascade = table_->UpdateDetailLinks(newer.data(), lastPrev);
+        } catch (...) {
+            cascade = DBERR_NOMEMORY;
+        }
+    }
     if (follow) {
         LandOn(table_->Follow(affected), false);
     } else {
         Sync();
     }
-    return DBERR_NONE;
+    return cascade;
 }
 
 EngineResult DSCursor::RevertRecord() noexcept
@@ -290,14 +348,45 @@ EngineResult DSCursor::RevertRecord() noexcept
     const std::uint32_t slot = state_ == DBERR_NONE ? order_->SlotAt(static_cast<std::uint32_t>(pos_)) : recNo_;
     if (slot == 0)
         return DBERR_NONE;
-    // reverting an insertion removes the record: not while it has details
-    if ((table_->data().attrs[slot - 1] & dsRecNew) && table_->HasDetails(slot))
-        return DBERR_DETAILRECORDSEXIST;
+    // Master-detail checks as for the edit that undoes the change: reverting
+    // an insertion deletes the record (its details go first when deletes
+    // cascade), reverting a modification gives it its first link values back.
+    const TableData& d = table_->data();
+    const std::uint8_t attr = d.attrs[slot - 1];
+    std::vector<std::uint8_t> current;
+    if ((attr & dsRecNew) && table_->HasDetails(slot)) {
+        if (!table_->CascadeDeletes())
+            return DBERR_DETAILRECORDSEXIST;
+        try {
+            if (EngineResult e = table_->DeleteDetails(slot))
+                return e;
+        } catch (...) {
+            return DBERR_NOMEMORY;
+        }
+    } else if ((attr & dsRecModified) && !(attr & dsRecDeleted)) {
+        if (const std::uint32_t first = table_->OldestVersion(slot)) {
+            if (EngineResult e = table_->CheckLinkChange(slot, d.Rec(first)))
+                return e;
+            try {
+                current.assign(d.Rec(slot), d.Rec(slot) + d.recSize);
+            } catch (...) {
+                return DBERR_NOMEMORY;
+            }
+        }
+    }
     std::uint32_t restored = 0;
     bool wasInsert = false;
     const std::size_t before = table_->LogEntries();
     if (EngineResult e = table_->RevertSlot(slot, &restored, &wasInsert))
         return e;
+    EngineResult cascade = DBERR_NONE;
+    if (!current.empty() && restored != 0) {
+        try {
+            cascade = table_->UpdateDetailLinks(current.data(), restored);
+        } catch (...) {
+            cascade = DBERR_NOMEMORY;
+        }
+    }
     if (linked_ && table_->LogEntries() < before)
         ForgetDetailChanges(before - table_->LogEntries());
     if (wasInsert || restored == 0) {
@@ -308,7 +397,7 @@ EngineResult DSCursor::RevertRecord() noexcept
     } else {
         LandOn(restored, false);
     }
-    return DBERR_NONE;
+    return cascade;
 }
 
 } // namespace engine

@@ -13,7 +13,8 @@ namespace engine {
 #define CURSOR_LOCK()                                                                                                  \
     if (!Bound())                                                                                                      \
         return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex())
+    std::lock_guard lock_(table_->mutex());                                                                            \
+    SyncLayout()
 
 const DSFLDDesc* DSCursor::Field(std::uint32_t fieldNo) const
 {
@@ -70,9 +71,11 @@ EngineResult DSCursor::PutField(std::uint8_t* recBuf, std::uint32_t fieldNo, con
     }
     case fldBCD:
     case fldFMTBCD: {
+        // a field wider than a packet's 32 digits keeps what a packet holds:
+        // a value that does not fit is refused here rather than lost on save
         std::uint8_t out[34];
-        if (EngineResult r = NormalizeBcd(src, static_cast<std::int32_t>(len), f->iUnits1, f->iUnits2, out,
-                                          static_cast<std::int32_t>(len)))
+        if (EngineResult r = NormalizeBcd(src, static_cast<std::int32_t>(len), StoredBcdPrecision(f->iUnits1),
+                                          f->iUnits2, out, static_cast<std::int32_t>(len)))
             return r;
         std::memcpy(dst, out, len);
         break;
@@ -151,14 +154,22 @@ EngineResult DSCursor::PutBlob(std::uint8_t* recBuf, std::uint32_t fieldNo, std:
     BlobStore& store = table_->data().blobs;
     std::uint8_t* v = recBuf + f->iFldOffsInRec;
     const auto* src = static_cast<const std::uint8_t*>(data);
+    // The value the buffer held before, when this edit created it: no
+    // stored record uses it, so a new value gives it back.
+    const std::uint32_t held = recBuf[f->iNullOffsInRec] == BLANK_NONE ? Rd32(v) : 0;
+    const bool heldIsNew = held > store.committed && !(held & dsDELAYEDBIT) && held <= store.entries.size();
     try {
-        if (!data && length == 0 && offset == 0) {
+        if (!data && length == 0) {
             std::memset(v, 0, 4);
             recBuf[f->iNullOffsInRec] = BLANK_NULL;
+            if (heldIsNew)
+                store.Release(held);
             return DBERR_NONE;
         }
         if (offset == 0) {
             Wr32(v, store.Add(std::vector<std::uint8_t>(src, src + length)));
+            if (heldIsNew)
+                store.Release(held);
         } else {
             const std::uint32_t id = Rd32(v);
             if (recBuf[f->iNullOffsInRec] || id == 0 || (id & dsDELAYEDBIT) || !store.Get(id))

@@ -17,7 +17,8 @@ namespace engine {
 #define CURSOR_LOCK()                                                                                                  \
     if (!Bound())                                                                                                      \
         return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex())
+    std::lock_guard lock_(table_->mutex());                                                                            \
+    SyncLayout()
 
 EngineResult DSCursor::CompileBlob(const void* blob, std::uint32_t size, std::shared_ptr<expr::ExprProgram>& out)
 {
@@ -163,10 +164,17 @@ EngineResult DSCursor::BuildChangeOrder()
     } catch (...) {
         return DBERR_NOMEMORY;
     }
-    SetOrder(ix);
+    if (Filtering()) {
+        // a filtered cursor filters the new list: it becomes the base order
+        ++ix->users;
+        --base_->users;
+        base_ = std::move(ix);
+    } else {
+        SetOrder(ix);
+    }
     changeOrder_ = true;
-    stampSeen_ = table_->changeStamp();
-    slotsSeen_ = table_->data().SlotCount();
+    changeStampSeen_ = table_->changeStamp();
+    changeSlotsSeen_ = table_->data().SlotCount();
     viewSeen_ = table_->changeIndexView();
     return DBERR_NONE;
 }
@@ -175,10 +183,11 @@ void DSCursor::RefreshChangeOrder()
 {
     if (!changeOrder_)
         return;
-    if (table_->changeStamp() == stampSeen_ && table_->data().SlotCount() == slotsSeen_ &&
+    if (table_->changeStamp() == changeStampSeen_ && table_->data().SlotCount() == changeSlotsSeen_ &&
         table_->changeIndexView() == viewSeen_)
         return;
-    BuildChangeOrder();
+    if (BuildChangeOrder() == DBERR_NONE && Filtering())
+        BuildFilteredOrder();
 }
 
 void DSCursor::PlaceOn(std::uint32_t slot)

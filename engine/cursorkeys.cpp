@@ -10,7 +10,8 @@ namespace engine {
 #define CURSOR_LOCK()                                                                                                  \
     if (!Bound())                                                                                                      \
         return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex())
+    std::lock_guard lock_(table_->mutex());                                                                            \
+    SyncLayout()
 
 // ---------------------------------------------------------------------------
 // Bookmarks

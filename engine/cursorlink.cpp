@@ -14,7 +14,8 @@ namespace engine {
 #define CURSOR_LOCK()                                                                                                  \
     if (!Bound())                                                                                                      \
         return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex())
+    std::lock_guard lock_(table_->mutex());                                                                            \
+    SyncLayout()
 
 std::uint32_t DSCursor::LinkId() const { return FieldLinked() ? fieldLinkId_ : masterField_ + 1; }
 
@@ -67,28 +68,41 @@ void DSCursor::FillLinkFields(std::uint8_t* rec) const
     CopyLinkValues(mt.data().fields, l->masterFields, mt.data().Rec(ms), d.fields, l->detailFields, rec);
 }
 
-EngineResult DSCursor::NestedInsertLink(std::uint32_t* link)
+EngineResult DSCursor::NestedInsertLink(std::uint32_t* link, bool* isNew)
 {
+    *isNew = false;
     DSBASE& mt = *master_.get()->table_;
     std::lock_guard masterLock(mt.mutex());
     const std::uint32_t ms = masterSlot_ ? mt.Follow(masterSlot_) : 0;
     if (ms == 0)
         return DBERR_NOMASTERRECORD;
     const DSFLDDesc& f = mt.data().fields[masterField_];
-    std::uint8_t* r = mt.data().Rec(ms);
+    const std::uint8_t* r = mt.data().Rec(ms);
     std::uint32_t v = r[f.iNullOffsInRec] ? 0 : Rd32(r + f.iFldOffsInRec);
     if (v & 0x80000000u)
         return DBERR_DETAILSNOTFETCHED;
     if (v == 0) {
-        // the master record's first detail: it gets its link number now
+        // the master record's first detail: a link number is reserved for it
         if (EngineResult e = table_->NewLink(&v))
             return e;
-        Wr32(r + f.iFldOffsInRec, v);
-        r[f.iNullOffsInRec] = BLANK_NONE;
-        link_ = v;
+        *isNew = true;
     }
     *link = v;
     return DBERR_NONE;
+}
+
+void DSCursor::SetMasterLink(std::uint32_t link)
+{
+    DSBASE& mt = *master_.get()->table_;
+    std::lock_guard masterLock(mt.mutex());
+    const std::uint32_t ms = masterSlot_ ? mt.Follow(masterSlot_) : 0;
+    if (ms == 0)
+        return;
+    const DSFLDDesc& f = mt.data().fields[masterField_];
+    std::uint8_t* r = mt.data().Rec(ms);
+    Wr32(r + f.iFldOffsInRec, link);
+    r[f.iNullOffsInRec] = BLANK_NONE;
+    link_ = link;
 }
 
 EngineResult DSCursor::LogDetailChange()

@@ -9,7 +9,8 @@ namespace engine {
 #define CURSOR_LOCK()                                                                                                  \
     if (!Bound())                                                                                                      \
         return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex())
+    std::lock_guard lock_(table_->mutex());                                                                            \
+    SyncLayout()
 
 // ---------------------------------------------------------------------------
 // Orders
@@ -126,7 +127,9 @@ EngineResult DSCursor::SortOnFields(std::uint32_t n, const std::uint32_t* fieldN
         ix = table_->FindIndexByDesc(du);
     }
     if (!ix) {
-        if (order_->temporary() && order_->users == 1) {
+        // an order of this cursor's own made by sorting is sorted again in
+        // place; the change-log order stays what it is
+        if (order_->temporary() && order_->users == 1 && order_->kind() == IndexKind::Ordinary) {
             if (EngineResult r = order_->Rebuild(d))
                 return r;
             ix = order_;

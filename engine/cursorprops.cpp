@@ -8,7 +8,8 @@ namespace engine {
 #define CURSOR_LOCK()                                                                                                  \
     if (!Bound())                                                                                                      \
         return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex())
+    std::lock_guard lock_(table_->mutex());                                                                            \
+    SyncLayout()
 
 // ---------------------------------------------------------------------------
 // Properties and descriptors
@@ -40,8 +41,10 @@ EngineResult DSCursor::GetFieldDescs(DSFLDDesc* fields) noexcept
     CURSOR_LOCK();
     if (!fields)
         return DBERR_INVALIDPARAM;
-    for (std::size_t i = 0; i < fields_.size(); ++i)
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
         fields[i] = fields_[i];
+        fields[i].iOptParameters = table_->FieldParamCount(i);
+    }
     return DBERR_NONE;
 }
 

@@ -13,7 +13,8 @@ namespace engine {
 #define CURSOR_LOCK()                                                                                                  \
     if (!Bound())                                                                                                      \
         return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex())
+    std::lock_guard lock_(table_->mutex());                                                                            \
+    SyncLayout()
 
 EngineResult CreateDSCursor(IDSCursor** out) noexcept
 {
@@ -71,6 +72,7 @@ EngineResult DSCursor::InitCursor(IDSBase* table) noexcept
         return DBERR_NOMEMORY;
     }
     table_ = DSRef<DSBASE>(t, true);
+    layoutSeen_ = t->layoutStamp();
     SetOrder(t->DefaultOrder());
     seenMod_ = order_->modCount();
     ComputeRange();
@@ -98,6 +100,7 @@ EngineResult DSCursor::CloneCursor(IDSCursor* other) noexcept
         if (!Bound()) {
             table_ = o->table_;
             fields_ = o->fields_;
+            layoutSeen_ = o->layoutSeen_;
         }
         low_ = o->low_;
         high_ = o->high_;
@@ -120,6 +123,8 @@ EngineResult DSCursor::CloneCursor(IDSCursor* other) noexcept
     slotsSeen_ = o->slotsSeen_;
     changeOrder_ = o->changeOrder_;
     viewSeen_ = o->viewSeen_;
+    changeStampSeen_ = o->changeStampSeen_;
+    changeSlotsSeen_ = o->changeSlotsSeen_;
     access_ = o->access_;
     SetOrder(o->order_);
     master_ = o->master_;
@@ -148,6 +153,23 @@ EngineResult DSCursor::CloneCursor(IDSCursor* other) noexcept
     seenMod_ = o->seenMod_;
     ++changeCounter_;
     return DBERR_NONE;
+}
+
+void DSCursor::SyncLayout()
+{
+    if (layoutSeen_ == table_->layoutStamp())
+        return;
+    const std::vector<DSFLDDesc>& now = table_->data().fields;
+    std::vector<DSFLDDesc> next;
+    try {
+        next = now;
+    } catch (...) {
+        return; // stays on the old list until memory allows
+    }
+    for (std::size_t k = 0; k < next.size() && k < fields_.size(); ++k)
+        next[k].iFldAttr = (next[k].iFldAttr & ~fldAttrREADONLY) | (fields_[k].iFldAttr & fldAttrREADONLY);
+    fields_.swap(next);
+    layoutSeen_ = table_->layoutStamp();
 }
 
 // ---------------------------------------------------------------------------
@@ -254,6 +276,11 @@ void DSCursor::Sync()
                     state_ = DBERR_NONE;
             } else {
                 state_ = DBERR_KEYORRECDELETED; // the record at pos_ is now its follower
+                // in a unique order the follower is the first record whose key
+                // is not below the gone record's (its slot still holds it)
+                const TableData& d = table_->data();
+                if (order_->unique() && order_->keyFields() > 0 && !d.nested && recNo_ <= d.SlotCount())
+                    pos_ = Lower(d.Rec(recNo_), order_->keyFields(), 0);
             }
         }
         if (state_ == DBERR_NONE && (pos_ < first_ || pos_ > last_)) {

@@ -99,6 +99,9 @@ private:
         bool inclusive = true;
     };
     bool Bound() const { return static_cast<bool>(table_); }
+    // Takes over the table's field list after its layout changed (AddField,
+    // MakeEmbedded), keeping this cursor's read-only switches.
+    void SyncLayout();
     void Sync();
     void ComputeRange();
     void Remember();
@@ -154,10 +157,12 @@ private:
     bool MasterLinkKey(std::vector<std::uint8_t>& key, std::uint32_t* masterSlot);
     // Copies the link values last applied into a detail record.
     void FillLinkFields(std::uint8_t* rec) const;
-    // The master record's nested link number for an insert (assigned when it
-    // has none yet): 16395 without a master record, 16394 when the master's
-    // details were not fetched.
-    EngineResult NestedInsertLink(std::uint32_t* link);
+    // The master record's nested link number for an insert: 16395 without a
+    // master record, 16394 when the master's details were not fetched. A
+    // master without one gets a new number (isNew), which SetMasterLink
+    // gives it once the insert succeeded (ForgetLink otherwise).
+    EngineResult NestedInsertLink(std::uint32_t* link, bool* isNew);
+    void SetMasterLink(std::uint32_t link);
     // After a change through this detail cursor: a detail-updated entry for
     // the master record in each master's log up the chain.
     EngineResult LogDetailChange();
@@ -172,6 +177,7 @@ private:
     DSRef<DSBASE> table_;
     std::shared_ptr<DSIndex> order_;
     std::vector<DSFLDDesc> fields_;
+    std::uint32_t layoutSeen_ = 0;
     std::int64_t pos_ = 0;
     EngineResult state_ = DBERR_BOF;
     std::int64_t first_ = 1, last_ = 0;
@@ -201,8 +207,10 @@ private:
     std::uint64_t stampSeen_ = 0;
     std::uint32_t slotsSeen_ = 0;
     bool refiltering_ = false;
-    bool changeOrder_ = false; // order_ is the change-log order
+    bool changeOrder_ = false; // order_ (or, filtering, base_) is the change-log order
     std::int32_t viewSeen_ = 0;
+    std::uint64_t changeStampSeen_ = 0; // the table as the change-log order last saw it
+    std::uint32_t changeSlotsSeen_ = 0;
     std::shared_ptr<expr::ExprProgram> locate_;
     std::shared_ptr<StoredRecordAccess> access_;
     DSClientData notifyClient_ = 0;

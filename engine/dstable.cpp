@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <strings.h>
 
 #include "engine/fieldcompare.h"
 #include "engine/fieldlayout.h"
+#include "engine/packetformat.h"
 #include "engine/packetreader.h"
 
 namespace engine {
@@ -243,6 +245,7 @@ void DSBASE::CommitRelayout(Relayout& r)
     fieldParams_.resize(d_.fields.size());
     nested_.resize(d_.fields.size());
     nestedLinks_.resize(d_.fields.size());
+    ++layoutStamp_;
 }
 
 EngineResult DSBASE::AddField(const DSFLDDesc* field) noexcept
@@ -324,6 +327,62 @@ EngineResult DSBASE::GetOptParameter(std::uint32_t index, std::uint32_t fieldNo,
     return DBERR_NONE;
 }
 
+bool CarriedIntoDeltas(const std::string& name)
+{
+    for (const char* n : {"DATASET_CONTEXT", "TABLENAME", "TYPENAME", "UPDATEMODE"})
+        if (strcasecmp(name.c_str(), n) == 0)
+            return true;
+    return false;
+}
+
+namespace {
+
+bool IsOneOf(const char* name, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (strcasecmp(name, n) == 0)
+            return true;
+    return false;
+}
+
+// The value of a fixed integer or boolean attribute.
+bool FixedIntValue(std::uint32_t type, const std::uint8_t* v, std::size_t length, std::int64_t* out)
+{
+    const std::uint32_t t = type & ~dsIncInDelta;
+    const std::uint32_t base = BaseType(t), size = SizeBits(t);
+    if ((t & (dsArrayFldType | dsVaryingFldType)) || (base != dsfldINT && base != dsfldUINT && base != dsfldBOOL) ||
+        size == 0 || size > 8 || length != size)
+        return false;
+    std::uint64_t x = 0;
+    for (std::uint32_t i = 0; i < size; ++i)
+        x |= std::uint64_t{v[i]} << (8 * i);
+    if (base == dsfldINT && size < 8 && (x >> (8 * size - 1)) & 1)
+        x |= ~std::uint64_t{0} << (8 * size);
+    *out = static_cast<std::int64_t>(x);
+    return true;
+}
+
+} // namespace
+
+// A kept attribute the table also interprets follows the property it set,
+// so that a packet written later reads back with the property as it is now.
+void DSBASE::SyncKeptAttr(const char* name, std::int64_t value)
+{
+    for (auto& p : tableParams_) {
+        std::int64_t old = 0;
+        if (strcasecmp(p.name.c_str(), name) != 0 || !FixedIntValue(p.type, p.value.data(), p.value.size(), &old))
+            continue;
+        for (std::size_t i = 0; i < p.value.size(); ++i)
+            p.value[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
+    }
+}
+
+// The master-detail bits as a packet's "MD_SEMANTICS" holds them.
+std::int64_t DSBASE::PacketMdSemantics(std::int64_t kept) const
+{
+    return kept | (CascadeDeletes() ? dsCASCADEDELETES : 0) | (CascadeUpdates() ? dsCASCADEUPDATES : 0);
+}
+
 EngineResult DSBASE::AddOptParameter(std::uint32_t fieldNo, const char* name, std::uint32_t type, std::uint32_t length,
                                      const void* value) noexcept
 {
@@ -335,12 +394,56 @@ EngineResult DSBASE::AddOptParameter(std::uint32_t fieldNo, const char* name, st
     std::size_t size = 0;
     if (AttrValueSize(type, static_cast<const std::uint8_t*>(value), length, &size) != DBERR_NONE || size != length)
         return DBERR_INVALIDPARAM;
+    const auto* v = static_cast<const std::uint8_t*>(value);
+    // Names a packet's reader interprets mean the same here. Those that shape
+    // the fields, the orders or the log were fixed when the table was made.
+    if (fieldNo != 0 && IsOneOf(name, {"SUBTYPE", "WIDTH", "DECIMALS", "ELEMENTS", "CALCULATED"}))
+        return DBERR_NA;
+    if (fieldNo == 0 && IsOneOf(name, {"DEFAULT_ORDER", "UNIQUE_KEY", "PRIMARY_KEY", "CHANGE_LOG", "DATASET_DELTA",
+                                       "DELTA", "MD_FIELDLINKS"}))
+        return DBERR_NA;
+    std::int64_t iv = 0;
+    const bool isInt = FixedIntValue(type, v, length, &iv);
+    bool replaceKept = false;
+    if (fieldNo == 0 && isInt) {
+        replaceKept = true;
+        if (IsOneOf(name, {"READONLY"})) {
+            readOnly_ = iv != 0;
+        } else if (IsOneOf(name, {"DISABLE_DELETES"})) {
+            disableDeletes_ = iv != 0;
+        } else if (IsOneOf(name, {"DISABLE_INSERTS"})) {
+            disableInserts_ = iv != 0;
+        } else if (IsOneOf(name, {"DISABLE_EDITS"})) {
+            disableEdits_ = iv != 0;
+        } else if (IsOneOf(name, {"MD_SEMANTICS"})) {
+            mdSemantics_ = static_cast<std::int32_t>(iv);
+        } else if (IsOneOf(name, {"UPDATEMODE"})) {
+            remoteUpdateMode_ = static_cast<std::int32_t>(iv);
+        } else if (IsOneOf(name, {"LCID"})) {
+            lcid_ = Collation::KnownLocale(static_cast<std::int32_t>(iv)) ? static_cast<std::int32_t>(iv) : 0;
+            d_.coll = Collation::Get(lcid_, codePage_);
+            for (auto& ix : indexes_)
+                ix->Rebuild(ix->desc());
+        } else if (IsOneOf(name, {"AUTOINCVALUE"})) {
+            // the table writes its own next value
+            if (!AutoIncField())
+                return DBERR_NA;
+            autoIncValue_ = static_cast<std::int32_t>(iv);
+            return DBERR_NONE;
+        } else {
+            replaceKept = false;
+        }
+    }
     try {
         OptParam p;
         p.name = name;
-        p.type = type;
-        p.value.assign(static_cast<const std::uint8_t*>(value), static_cast<const std::uint8_t*>(value) + length);
-        (fieldNo ? fieldParams_[fieldNo - 1] : tableParams_).push_back(std::move(p));
+        p.type = type | (CarriedIntoDeltas(p.name) ? dsIncInDelta : 0u);
+        p.value.assign(v, v + length);
+        auto& list = fieldNo ? fieldParams_[fieldNo - 1] : tableParams_;
+        if (replaceKept)
+            for (auto it = list.begin(); it != list.end();)
+                it = strcasecmp(it->name.c_str(), name) == 0 ? list.erase(it) : it + 1;
+        list.push_back(std::move(p));
     } catch (...) {
         return DBERR_NOMEMORY;
     }
@@ -393,7 +496,7 @@ EngineResult DSBASE::GetFieldDescs(DSFLDDesc* fields) noexcept
         return DBERR_INVALIDPARAM;
     for (std::size_t i = 0; i < d_.fields.size(); ++i) {
         fields[i] = d_.fields[i];
-        fields[i].iOptParameters = static_cast<std::int32_t>(i < fieldParams_.size() ? fieldParams_[i].size() : 0);
+        fields[i].iOptParameters = FieldParamCount(i);
     }
     return DBERR_NONE;
 }
@@ -525,7 +628,7 @@ EngineResult DSBASE::GetProp(DSProp prop, void* value) noexcept
     case dspropCONSTRAINTS_DISABLED: *out = constraintsDisabled_; break;
     case dspropDSISPARTIAL: *out = partial_; break;
     case dspropRECORDSINDS: *out = RecordsInDs(); break;
-    case dspropAUTOINC_DISABLED: *out = autoIncDisabled_; break;
+    case dspropAUTOINC_DISABLED: *out = autoIncDisabled_ || !AutoIncField(); break;
     case dspropISDELTA: *out = d_.isDelta; break;
     case dspropDONTINCLMETADATA: *out = dontInclMetadata_; break;
     case dspropINCLBLOBSINDELTA: *out = inclBlobsInDelta_; break;
@@ -543,7 +646,10 @@ EngineResult DSBASE::GetProp(DSProp prop, void* value) noexcept
                 continue;
             full = std::string(d_.fields[p - 1].szName) + "." + full;
         }
-        // the caller's buffer holds at least a field name
+        // the caller's buffer holds a field name: a longer full name is
+        // refused rather than cut
+        if (full.size() >= DSNAMELEN)
+            return DBERR_INVALIDPARAM;
         CopyName(static_cast<char*>(value), DSNAMELEN, full);
         break;
     }
@@ -602,17 +708,16 @@ EngineResult DSBASE::SetProp(DSProp prop, std::uintptr_t value) noexcept
         logChanges_ = b;
         forNested([&](DSBASE& n) { n.SetProp(prop, value); });
         break;
-    case dspropREADONLY: readOnly_ = b; break;
+    case dspropREADONLY:
+        readOnly_ = b;
+        SyncKeptAttr("READONLY", b);
+        break;
     case dspropCONSTRAINTS_DISABLED: constraintsDisabled_ = b; break;
     case dspropDSISPARTIAL:
-        if (!partial_)
-            return DBERR_NA;
-        return DBERR_NOTSUPPORTED;
+        // every packet is read whole: none is ever pending
+        return DBERR_NA;
     case dspropAUTOINC_DISABLED: {
-        bool has = false;
-        for (const auto& f : d_.fields)
-            has = has || (f.iFldSubType == fldstAUTOINC && f.iFldLen == 4);
-        if (!has)
+        if (!AutoIncField())
             return DBERR_NA;
         autoIncDisabled_ = b;
         break;
@@ -620,23 +725,40 @@ EngineResult DSBASE::SetProp(DSProp prop, std::uintptr_t value) noexcept
     case dspropDONTINCLMETADATA: dontInclMetadata_ = b; break;
     case dspropINCLBLOBSINDELTA: inclBlobsInDelta_ = b; break;
     case dspropCOMPRESSARRAYS: compressArrays_ = b; break;
-    case dspropMD_SEMANTICS: mdSemantics_ |= v; break;
+    case dspropMD_SEMANTICS: {
+        mdSemantics_ |= v;
+        for (const auto& p : tableParams_) {
+            std::int64_t kept = 0;
+            if (strcasecmp(p.name.c_str(), "MD_SEMANTICS") == 0 &&
+                FixedIntValue(p.type, p.value.data(), p.value.size(), &kept)) {
+                SyncKeptAttr("MD_SEMANTICS", PacketMdSemantics(kept));
+                break;
+            }
+        }
+        break;
+    }
     case dspropCHANGEINDEX_VIEW: changeIndexView_ = v; break;
-    case dspropREMOTE_UPDATEMODE: remoteUpdateMode_ = v; break;
+    case dspropREMOTE_UPDATEMODE:
+        remoteUpdateMode_ = v;
+        SyncKeptAttr("UPDATEMODE", v);
+        break;
     case dspropXML_STREAMMODE:
         xmlStreamMode_ = v;
         forNested([&](DSBASE& n) { n.SetProp(prop, value); });
         break;
     case dspropDISABLEDELETES:
         disableDeletes_ = b;
+        SyncKeptAttr("DISABLE_DELETES", b);
         forNested([&](DSBASE& n) { n.SetProp(prop, value); });
         break;
     case dspropDISABLEINSERTS:
         disableInserts_ = b;
+        SyncKeptAttr("DISABLE_INSERTS", b);
         forNested([&](DSBASE& n) { n.SetProp(prop, value); });
         break;
     case dspropDISABLEEDITS:
         disableEdits_ = b;
+        SyncKeptAttr("DISABLE_EDITS", b);
         forNested([&](DSBASE& n) { n.SetProp(prop, value); });
         break;
     case dspropDISABLESTRINGTRIM:
@@ -754,7 +876,23 @@ EngineResult DSBASE::RefreshRecords(const std::uint8_t*, std::size_t, std::uint3
 {
     return DBERR_NOTSUPPORTED;
 }
-EngineResult DSBASE::ReleaseBlobs(std::uint32_t) noexcept { return DBERR_NOTSUPPORTED; }
+// Blob values made by edits since the last commit that no stored record
+// uses (an abandoned edit's): 0 gives back all of them. Values of stored
+// records stay; a number the store never gave out is refused.
+EngineResult DSBASE::ReleaseBlobs(std::uint32_t blobId) noexcept
+{
+    std::lock_guard lock(mu_);
+    BlobStore& store = d_.blobs;
+    if (blobId == 0) {
+        store.ReleaseUncommitted();
+        return DBERR_NONE;
+    }
+    if ((blobId & dsDELAYEDBIT) || blobId > store.entries.size())
+        return DBERR_INVALIDBLOBHANDLE;
+    if (blobId > store.committed)
+        store.Release(blobId);
+    return DBERR_NONE;
+}
 EngineResult DSBASE::Clone(std::uint32_t, DSBool, DSBool, IDSBase** clone) noexcept
 {
     if (clone)

@@ -97,6 +97,11 @@ public:
     // Slots of a nested table that belong to a master link number.
     const std::vector<std::uint32_t>& SlotsOfLink(std::uint32_t link) const;
     std::int32_t RecordsInDs() const;
+    // Number of optional parameters attached to a field (0-based).
+    std::int32_t FieldParamCount(std::size_t fieldIdx) const
+    {
+        return static_cast<std::int32_t>(fieldIdx < fieldParams_.size() ? fieldParams_[fieldIdx].size() : 0);
+    }
     bool readOnlyProp() const { return readOnly_; }
     bool disableStringTrim() const { return disableStringTrim_; }
     // Change notification of registered cursors (registration order). The
@@ -107,6 +112,8 @@ public:
     // Counts record changes (every NotifyChange), so that derived views such as
     // filtered orders notice edits that leave an order's positions as they were.
     std::uint64_t changeStamp() const { return changeStamp_; }
+    // Counts changes of the field layout (AddField, MakeEmbedded).
+    std::uint32_t layoutStamp() const { return layoutStamp_; }
     std::size_t MemoryBytes() const;
 
     // --- editing and the change log (changelog.cpp) ---
@@ -133,6 +140,12 @@ public:
     std::unordered_map<std::uint32_t, std::uint32_t> OriginalVersions() const;
     // The oldest logged version of a record's slot; 0 when it has none.
     std::uint32_t OldestVersion(std::uint32_t slot) const;
+    // The auto-increment field: the first with sub-type Autoinc and storage
+    // size 4; nullptr when the table has none.
+    const DSFLDDesc* AutoIncField() const;
+    // The last log entry undo would take back (entries of kind 0 skipped);
+    // false when the log is empty.
+    bool LastLogEntry(std::uint32_t* slot, std::uint32_t* prev, std::uint32_t* kind) const;
     bool logChanges() const { return logChanges_; }
     std::size_t LogEntries() const { return changeLog_.size() / 3; }
     std::int32_t NetChangeCount() const;
@@ -174,6 +187,12 @@ public:
                                            const std::uint8_t* rec = nullptr) const;
     // Nested tables: the next link number for a master record.
     EngineResult NewLink(std::uint32_t* link);
+    // Gives back the link number NewLink gave out last (an insert that failed).
+    void ForgetLink(std::uint32_t link)
+    {
+        if (link != 0 && link == nextLink_)
+            --nextLink_;
+    }
     bool CascadeDeletes() const { return (mdSemantics_ & (mdCASCADEDEL | dsCASCADEDELETES)) != 0; }
     bool CascadeUpdates() const { return (mdSemantics_ & (mdCASCADEMOD | dsCASCADEUPDATES)) != 0; }
     // A new version of a master record that changes link values while the
@@ -212,6 +231,8 @@ private:
     friend class TableLoader;
     friend class TableStreamer;
     EngineResult BuildFromMetadata(const DSEXTRACT& x, int level, bool nested);
+    void SyncKeptAttr(const char* name, std::int64_t value);
+    std::int64_t PacketMdSemantics(std::int64_t kept) const;
     EngineResult ApplyTableAttrs(const std::vector<struct PacketAttr>& attrs, std::vector<DSIDXDesc>& extra);
     EngineResult FinishLayout();
     // A new field list for the stored records (fields keep their storage, so
@@ -286,6 +307,7 @@ private:
     };
     std::vector<Notify> notify_;
     std::uint64_t changeStamp_ = 0;
+    std::uint32_t layoutStamp_ = 0;
     DSClientData calcClient_ = 0;
     pfDSCalcField calc_ = nullptr;
     std::shared_ptr<ConstraintSet> constraints_;
@@ -294,5 +316,9 @@ private:
 
 // Copies a C string into a fixed field with terminator.
 void CopyName(char* dst, std::size_t cap, const std::string& src);
+
+// Attribute names the table keeps flagged for delta packets ("DATASET_CONTEXT",
+// "TABLENAME", "TYPENAME", "UPDATEMODE").
+bool CarriedIntoDeltas(const std::string& name);
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "engine/bcd.h"
 #include "engine/dstable.h"
 #include "engine/fieldcompare.h"
 #include "engine/hugepages.h"
@@ -331,9 +332,10 @@ public:
             case fldREF: break;
             case fldBCD:
             case fldFMTBCD: {
-                const std::size_t n = std::min<std::size_t>(len, kPacketBcdSize);
-                out_.insert(out_.end(), v, v + n);
-                out_.resize(out_.size() + (kPacketBcdSize - n), 0);
+                std::uint8_t image[kPacketBcdSize];
+                if (EngineResult e = BcdPacketImage(v, f.iFldLen, image))
+                    error_ = e;
+                out_.insert(out_.end(), image, image + kPacketBcdSize);
                 break;
             }
             case fldINT8:
@@ -345,7 +347,7 @@ public:
     }
 
     // Writes one row of a table without blobs or nested tables at w (room for
-    // MaxRow bytes); returns the end.
+    // MaxRow bytes); returns the end, or nullptr when a value cannot be written.
     static std::uint8_t* RowFlat(const TableData& d, const std::vector<std::uint32_t>& cols, std::uint32_t slot,
                                  bool zeroStatus, std::uint8_t* w)
     {
@@ -396,13 +398,11 @@ public:
             case fldARRAY:
             case fldREF: break;
             case fldBCD:
-            case fldFMTBCD: {
-                const std::size_t n = std::min<std::size_t>(len, kPacketBcdSize);
-                std::memcpy(w, v, n);
-                std::memset(w + n, 0, kPacketBcdSize - n);
+            case fldFMTBCD:
+                if (BcdPacketImage(v, f.iFldLen, w) != DBERR_NONE)
+                    return nullptr; // more digits than a packet holds
                 w += kPacketBcdSize;
                 break;
-            }
             case fldINT8:
             case fldUINT8:
             case fldBOOL8: *w++ = v[0]; break;
@@ -433,6 +433,10 @@ public:
         return n;
     }
 
+    // The first value that could not be written (a BCD value with more
+    // digits than a packet holds), else 0.
+    EngineResult error() const { return error_; }
+
 private:
     void PutLen(std::size_t n, int width)
     {
@@ -441,6 +445,7 @@ private:
         out_.insert(out_.end(), b, b + width);
     }
     DSPacket& out_;
+    EngineResult error_ = DBERR_NONE;
     std::unordered_map<const DSBASE*, std::unordered_map<std::uint32_t, std::uint32_t>> originals_;
 };
 
@@ -486,7 +491,8 @@ EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
             AdviseHugePages(buf.get(), room);
             std::uint8_t* end = buf.get();
             for (auto slot : slots)
-                end = TableStreamer::RowFlat(d_, cols, slot, zeroStatus, end);
+                if (!(end = TableStreamer::RowFlat(d_, cols, slot, zeroStatus, end)))
+                    return DBERR_OUTOFRANGE;
             out.reserve(out.size() + static_cast<std::size_t>(end - buf.get()));
             AdviseHugePages(out.data(), out.capacity());
             out.insert(out.end(), buf.get(), end);
@@ -494,6 +500,8 @@ EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
             out.reserve(out.size() + slots.size() * (static_cast<std::size_t>(d_.recSize) + 4));
             for (auto slot : slots)
                 s.Row(*this, cols, slot, zeroStatus);
+            if (s.error() != DBERR_NONE)
+                return s.error();
         }
         Wr32(out.data() + 14, static_cast<std::uint32_t>(slots.size()));
         if (xmlStreamMode_ != xmlOFF) { // the same packet in its XML form

@@ -26,6 +26,20 @@ struct BlobStore {
     {
         return (id == 0 || id > entries.size()) ? nullptr : &entries[id - 1];
     }
+    // Gives back an entry's data; the entry number stays taken, so that a
+    // buffer still naming it reads an empty value, never another one.
+    void Release(std::uint32_t id)
+    {
+        if (id != 0 && id <= entries.size())
+            std::vector<std::uint8_t>().swap(entries[id - 1]);
+    }
+    // Gives back every entry made since the last commit (no stored record
+    // uses them).
+    void ReleaseUncommitted()
+    {
+        for (std::size_t id = committed + std::size_t{1}; id <= entries.size(); ++id)
+            Release(static_cast<std::uint32_t>(id));
+    }
 };
 
 struct TableData {

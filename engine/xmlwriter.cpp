@@ -46,14 +46,15 @@ public:
                 for (char& ch : n)
                     if (std::strchr(" !#$%()*?", ch) && ch != 0)
                         ch = '_';
-                if (!xmlv::IsXmlName(n) || taken.count(n)) {
+                std::string text; // in the document's encoding (names need no escaping)
+                xmlv::AppendText8(text, reinterpret_cast<const std::uint8_t*>(n.data()), n.size(), meta_);
+                if (!xmlv::IsXmlName(n) || taken.count(n) || !NameFitsDocument(n, text)) {
                     n = "xF" + std::to_string(running);
                     while (taken.count(n))
                         n += '_';
+                    text = n;
                 }
                 taken.insert(n);
-                std::string text; // in the document's encoding (names need no escaping)
-                xmlv::AppendText8(text, reinterpret_cast<const std::uint8_t*>(n.data()), n.size(), meta_);
                 attrNames_[l].push_back(text);
             }
             for (std::size_t c = 0; c < lv[l].cols.size(); ++c)
@@ -61,6 +62,23 @@ public:
                     rowTags_[static_cast<std::size_t>(lv[l].cols[c].nested)] = "ROW" + attrNames_[l][c];
         }
         return DBERR_NONE;
+    }
+
+    // Outside UTF-8 a name written with a character reference, or holding a
+    // double-byte character, is no attribute name the document can hold.
+    bool NameFitsDocument(const std::string& name, const std::string& text) const
+    {
+        if (meta_.utf8)
+            return true;
+        if (text.find('&') != std::string::npos)
+            return false;
+        const xmlv::CodePageMap* src = meta_.text ? meta_.text : meta_.cp;
+        const bool doubleByte = src && src->multiByte && src->codePage != 65001;
+        if (doubleByte)
+            for (char ch : name)
+                if (static_cast<unsigned char>(ch) >= 0x80)
+                    return false;
+        return true;
     }
 
     EngineResult Attr(const PacketAttr& a, const xmlv::KnownAttr* known)

@@ -348,3 +348,71 @@ TEST(ClientDataSetEdit, EngineRefusalSurfacesAsEDBClientWithTheEngineMessage)
     ds.Cancel();
     EXPECT_EQ(ds.RecordCount(), 1);
 }
+
+TEST(ClientDataSetEdit, ReadOnlyDataSetRefusesChangesWithOrWithoutTheChangeLog)
+{
+    for (const bool logging : {true, false}) {
+        SCOPED_TRACE(logging);
+        ProgramDataSet p;
+        p.OpenStored();
+        TClientDataSet& ds = *p.DataSet;
+        REQUIRE_ENGINE_EDITS(ds);
+        AppendRow(ds, 1, u"Ana");
+        ds.SetLogChanges(logging);
+        ds.SetReadOnly(true);
+        EXPECT_THROW(ds.Edit(), EDatabaseError);
+        EXPECT_THROW(ds.Append(), EDatabaseError);
+        try {
+            ds.Delete();
+            FAIL() << "a read-only dataset deleted a record";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), u"Data is read only.");
+        }
+        EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(Names(ds), u"Ana");
+    }
+}
+
+TEST(ClientDataSetEdit, PriorAfterADeleteShowsTheRecordBefore)
+{
+    struct Case {
+        int recNo; // deleted
+        std::u16string current, prior;
+    };
+    for (const Case& c : {Case{2, u"Carla", u"Ana"}, Case{3, u"Bruno", u"Ana"}, Case{1, u"Bruno", u"Bruno"}}) {
+        SCOPED_TRACE(c.recNo);
+        ProgramDataSet p;
+        p.OpenStored();
+        TClientDataSet& ds = *p.DataSet;
+        REQUIRE_ENGINE_EDITS(ds);
+        AppendRow(ds, 1, u"Ana");
+        AppendRow(ds, 2, u"Bruno");
+        AppendRow(ds, 3, u"Carla");
+        ds.SetRecNoProp(c.recNo);
+        ds.Delete();
+        EXPECT_EQ(p.Nome->AsString(), c.current);
+        ds.Prior();
+        EXPECT_EQ(p.Nome->AsString(), c.prior);
+    }
+}
+
+TEST(ClientDataSetEdit, AnInsertedRecordKeepsItsPlace)
+{
+    // Insert on the second row, type, post: the row stays second (the
+    // table's order has no keys)
+    ProgramDataSet p;
+    p.OpenStored();
+    TClientDataSet& ds = *p.DataSet;
+    REQUIRE_ENGINE_EDITS(ds);
+    AppendRow(ds, 1, u"Ana");
+    AppendRow(ds, 3, u"Carla");
+    ds.SetRecNoProp(2);
+    ds.Insert();
+    p.Codigo->SetAsInteger(2);
+    p.Nome->SetAsString(u"Bruno");
+    ds.Post();
+    EXPECT_EQ(ds.RecNo(), 2);
+    ds.Prior();
+    EXPECT_EQ(p.Nome->AsString(), u"Ana");
+    EXPECT_EQ(Names(ds), u"Ana,Bruno,Carla");
+}

@@ -238,3 +238,171 @@ TEST(Lifetime, ObjectsAreFreedWithTheirLastReference)
     }
     EXPECT_EQ(LiveObjectCount(), before);
 }
+
+TEST(Fields, BlobValuesOfAnAbandonedEditAreGivenBack)
+{
+    PacketBuilder b;
+    b.cols = {{"m", 0x004B0004u}};
+    b.rows = {Row{0, {VarBytes({1, 2, 3, 4, 5})}}};
+    DSRef<IDSBase> t;
+    ASSERT_EQ(Load(b.Packet(), t), DBERR_NONE);
+    auto c = OpenCursor(t.get());
+    ASSERT_EQ(c->MoveRelative(1), DBERR_NONE);
+    std::uint8_t rec[5];
+    ASSERT_EQ(c->GetCurrentRecord(rec), DBERR_NONE);
+    std::uint32_t len = 0;
+    // no data with any offset makes the field null
+    for (std::uint32_t offset : {0u, 3u}) {
+        SCOPED_TRACE(offset);
+        ASSERT_EQ(c->GetCurrentRecord(rec), DBERR_NONE);
+        ASSERT_EQ(c->PutBlob(rec, 1, offset, nullptr, 0), DBERR_NONE);
+        DSBool blank = 0;
+        ASSERT_EQ(c->GetField(rec, 1, nullptr, &blank), DBERR_NONE);
+        EXPECT_EQ(blank, BLANK_NULL);
+        ASSERT_EQ(c->GetBlobLen(rec, 1, &len), DBERR_NONE);
+        EXPECT_EQ(len, 0u);
+    }
+    // a value the edit made and then replaced is given back at once: a
+    // buffer still naming it reads an empty value, never another one
+    ASSERT_EQ(c->PutBlob(rec, 1, 0, "first", 5), DBERR_NONE);
+    std::uint8_t firstRec[5];
+    std::memcpy(firstRec, rec, sizeof rec);
+    ASSERT_EQ(c->PutBlob(rec, 1, 0, "second", 6), DBERR_NONE);
+    ASSERT_EQ(c->GetBlobLen(firstRec, 1, &len), DBERR_NONE);
+    EXPECT_EQ(len, 0u);
+    ASSERT_EQ(c->GetBlobLen(rec, 1, &len), DBERR_NONE);
+    EXPECT_EQ(len, 6u);
+    // abandoning the edit gives back what it made; stored values stay
+    ASSERT_EQ(t->ReleaseBlobs(0), DBERR_NONE);
+    ASSERT_EQ(c->GetBlobLen(rec, 1, &len), DBERR_NONE);
+    EXPECT_EQ(len, 0u);
+    ASSERT_EQ(c->GetBlobLen(nullptr, 1, &len), DBERR_NONE);
+    EXPECT_EQ(len, 5u);
+    // one value by its number; numbers never given out are refused
+    ASSERT_EQ(c->PutBlob(rec, 1, 0, "third", 5), DBERR_NONE);
+    std::uint32_t id = 0;
+    std::memcpy(&id, rec, 4);
+    ASSERT_EQ(t->ReleaseBlobs(id), DBERR_NONE);
+    ASSERT_EQ(c->GetBlobLen(rec, 1, &len), DBERR_NONE);
+    EXPECT_EQ(len, 0u);
+    EXPECT_EQ(t->ReleaseBlobs(id + 100), DBERR_INVALIDBLOBHANDLE);
+    EXPECT_EQ(t->ReleaseBlobs(dsDELAYEDBIT | 1u), DBERR_INVALIDBLOBHANDLE);
+    // a committed value is a stored record's: releasing it changes nothing
+    ASSERT_EQ(c->GetCurrentRecord(rec), DBERR_NONE);
+    std::memcpy(&id, rec, 4);
+    ASSERT_EQ(t->ReleaseBlobs(id), DBERR_NONE);
+    ASSERT_EQ(c->GetBlobLen(nullptr, 1, &len), DBERR_NONE);
+    EXPECT_EQ(len, 5u);
+    // a value put and then stored is the record's
+    ASSERT_EQ(c->PutBlob(rec, 1, 0, "kept", 4), DBERR_NONE);
+    ASSERT_EQ(c->ModifyRecord(rec), DBERR_NONE);
+    ASSERT_EQ(t->ReleaseBlobs(0), DBERR_NONE);
+    ASSERT_EQ(c->GetBlobLen(nullptr, 1, &len), DBERR_NONE);
+    EXPECT_EQ(len, 4u);
+}
+
+TEST(Props, SwitchesWithoutTheirSubject)
+{
+    DSRef<IDSBase> t;
+    ASSERT_EQ(Load(MainFormPacket(), t), DBERR_NONE);
+    std::int32_t v = -1;
+    // no auto-increment field: none is active
+    ASSERT_EQ(t->GetProp(dspropAUTOINC_DISABLED, &v), DBERR_NONE);
+    EXPECT_EQ(v, 1);
+    // every packet is read whole: none is pending
+    EXPECT_EQ(t->SetProp(dspropDSISPARTIAL, 1), DBERR_NA);
+    PacketBuilder b;
+    b.cols = {{"a", 0x00010004u, 0, {SubType("Autoinc")}}};
+    DSRef<IDSBase> withAutoInc;
+    ASSERT_EQ(Load(b.Packet(), withAutoInc), DBERR_NONE);
+    ASSERT_EQ(withAutoInc->GetProp(dspropAUTOINC_DISABLED, &v), DBERR_NONE);
+    EXPECT_EQ(v, 0);
+    ASSERT_EQ(withAutoInc->SetProp(dspropAUTOINC_DISABLED, 1), DBERR_NONE);
+    ASSERT_EQ(withAutoInc->GetProp(dspropAUTOINC_DISABLED, &v), DBERR_NONE);
+    EXPECT_EQ(v, 1);
+}
+
+TEST(Props, FullNamesThatDoNotFitAFieldNameAreRefused)
+{
+    // an ADT "endereco" holding "cep"; then a longer ADT and child name
+    DSFLDDesc in[2] = {};
+    std::strcpy(in[0].szName, "endereco");
+    in[0].iFldType = fldADT;
+    in[0].iUnits1 = 1;
+    std::strcpy(in[1].szName, "cep");
+    in[1].iFldType = fldINT32;
+    DSRef<IDSBase> t;
+    ASSERT_EQ(CreateDSBase(t.put()), DBERR_NONE);
+    ASSERT_EQ(t->Create(2, in, "t"), DBERR_NONE);
+    char name[32] = {};
+    std::int32_t fno = 2;
+    std::memcpy(name, &fno, 4);
+    ASSERT_EQ(t->GetProp(dspropFIELD_FULLNAME, name), DBERR_NONE);
+    EXPECT_STREQ(name, "endereco.cep");
+    std::strcpy(in[0].szName, "endereco_de_entrega_principal");
+    std::strcpy(in[1].szName, "logradouro");
+    DSRef<IDSBase> longer;
+    ASSERT_EQ(CreateDSBase(longer.put()), DBERR_NONE);
+    ASSERT_EQ(longer->Create(2, in, "t"), DBERR_NONE);
+    std::memcpy(name, &fno, 4);
+    EXPECT_EQ(longer->GetProp(dspropFIELD_FULLNAME, name), DBERR_INVALIDPARAM);
+}
+
+TEST(Layout, CursorsFollowAFieldAddedLater)
+{
+    PacketBuilder b;
+    b.cols = {{"k", 0x00010004u}, {"s", 0x00490001u, 0, {Width(10)}}};
+    b.rows = {Row{0, {Int(7, 4), Var("x")}}};
+    DSRef<IDSBase> t;
+    ASSERT_EQ(Load(b.Packet(), t), DBERR_NONE);
+    auto c = OpenCursor(t.get());
+    ASSERT_EQ(c->SetProp(curpropFLDREADONLY, 2), DBERR_NONE); // this cursor's own switch stays
+    DSFLDDesc calc{};
+    std::strcpy(calc.szName, "calc");
+    calc.iFldType = fldINT32;
+    ASSERT_EQ(t->AddField(&calc), DBERR_NONE);
+    DSProps p{};
+    ASSERT_EQ(c->GetCursorProps(&p), DBERR_NONE);
+    ASSERT_EQ(+p.iFields, 3);
+    DSFLDDesc tf[3], cf[3];
+    ASSERT_EQ(t->GetFieldDescs(tf), DBERR_NONE);
+    ASSERT_EQ(c->GetFieldDescs(cf), DBERR_NONE);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cf[i].iNullOffsInRec, tf[i].iNullOffsInRec);
+        EXPECT_EQ(cf[i].iFldOffsInRec, tf[i].iFldOffsInRec);
+    }
+    EXPECT_TRUE(cf[1].iFldAttr & fldAttrREADONLY);
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(p.iRecBufSize));
+    ASSERT_EQ(c->MoveRelative(1), DBERR_NONE);
+    ASSERT_EQ(c->GetCurrentRecord(rec.data()), DBERR_NONE);
+    std::int32_t k = 0;
+    DSBool blank = 1;
+    ASSERT_EQ(c->GetField(rec.data(), 1, &k, &blank), DBERR_NONE);
+    EXPECT_EQ(k, 7);
+    EXPECT_FALSE(blank);
+    ASSERT_EQ(c->GetField(rec.data(), 3, &k, &blank), DBERR_NONE);
+    EXPECT_TRUE(blank); // the new field is null in stored records
+    const std::int32_t nine = 9;
+    ASSERT_EQ(c->PutField(rec.data(), 3, &nine), DBERR_NONE);
+    ASSERT_EQ(c->GetField(rec.data(), 3, &k, &blank), DBERR_NONE);
+    EXPECT_EQ(k, 9);
+    ASSERT_EQ(c->GetField(rec.data(), 1, &k, &blank), DBERR_NONE);
+    EXPECT_EQ(k, 7);
+    EXPECT_FALSE(blank);
+}
+
+TEST(Props, CursorDescriptorsCountTheFieldsParameters)
+{
+    PacketBuilder b;
+    b.cols = {{"k", 0x00010004u, 0, {{"MINVALUE", 0x00010004u, LE(1, 4)}}}, {"s", 0x00490001u, 0, {Width(10)}}};
+    DSRef<IDSBase> t;
+    ASSERT_EQ(Load(b.Packet(), t), DBERR_NONE);
+    auto c = OpenCursor(t.get());
+    DSFLDDesc tf[2], cf[2];
+    ASSERT_EQ(t->GetFieldDescs(tf), DBERR_NONE);
+    ASSERT_EQ(c->GetFieldDescs(cf), DBERR_NONE);
+    EXPECT_EQ(+tf[0].iOptParameters, 1);
+    EXPECT_EQ(+cf[0].iOptParameters, 1);
+    EXPECT_EQ(+cf[1].iOptParameters, 0);
+}

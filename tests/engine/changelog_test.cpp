@@ -247,3 +247,65 @@ TEST(ChangeLog, DeltaHoldsTheNetChanges)
     ASSERT_EQ(t->AcceptChanges(), DBERR_NONE);
     EXPECT_EQ(t->GetDelta(delta.put()), DBERR_DELTAISEMPTY);
 }
+
+namespace {
+
+// The names and types of a table's (fieldNo 0) or a field's optional parameters.
+std::vector<std::pair<std::string, std::uint32_t>> Params(IDSBase* t, std::uint32_t fieldNo)
+{
+    std::vector<std::pair<std::string, std::uint32_t>> out;
+    char name[256] = {};
+    std::uint32_t type = 0, len = 0;
+    const void* value = nullptr;
+    for (std::uint32_t i = 1; t->GetOptParameter(i, fieldNo, name, &type, &len, &value) == DBERR_NONE; ++i)
+        out.emplace_back(name, type);
+    return out;
+}
+
+} // namespace
+
+TEST(ChangeLog, ADeltaIsWrittenAsADeltaWithTheAttributesFlaggedForIt)
+{
+    PacketBuilder b;
+    b.cols = {{"k", 0x00010004u, 0, {{"TYPENAME", 0x00490001u, {2, 'i', 'd'}}, {"MINVALUE", 0x00010004u, LE(0, 4)}}},
+              {"s", 0x00490001u, 0, {Width(10)}},
+              {"m", 0x004B0004u, 0, {SubType("Text")}}};
+    b.tableAttrs = {{"TABLENAME", 0x00490001u, {3, 'a', 'b', 'c'}}, {"NOTE", 0x00490001u, {2, 'h', 'i'}}};
+    b.rows = {Row{0, {Int(1, 4), Var("a"), Var("memo")}}, Row{0, {Int(2, 4), Var("b"), Var("memo 2")}}};
+    for (const bool blobs : {false, true}) {
+        SCOPED_TRACE(blobs ? "blobs included" : "blobs left out");
+        DSRef<IDSBase> t;
+        ASSERT_EQ(Load(b.Packet(), t), DBERR_NONE);
+        ASSERT_EQ(t->SetProp(dspropINCLBLOBSINDELTA, blobs), DBERR_NONE);
+        // the names flagged for deltas are kept flagged
+        EXPECT_EQ(Params(t.get(), 0), (std::vector<std::pair<std::string, std::uint32_t>>{{"TABLENAME", 0x80490001u},
+                                                                                          {"NOTE", 0x00490001u}}));
+        auto c = OpenCursor(t.get());
+        ASSERT_TRUE(GoTo(c.get(), 1));
+        ASSERT_EQ(Modify(c.get(), "x"), DBERR_NONE); // the memo stays
+        ASSERT_TRUE(GoTo(c.get(), 2));
+        ASSERT_EQ(c->DeleteRecord(), DBERR_NONE);
+        DSRef<IDSBase> delta;
+        ASSERT_EQ(t->GetDelta(delta.put()), DBERR_NONE);
+        EXPECT_EQ(Params(delta.get(), 0), (std::vector<std::pair<std::string, std::uint32_t>>{
+                                              {"TABLENAME", 0x80490001u}, {"DATASET_DELTA", 0x00030002u}}));
+        EXPECT_EQ(Params(delta.get(), 1),
+                  (std::vector<std::pair<std::string, std::uint32_t>>{{"TYPENAME", 0x80490001u}}));
+        // the current version's unchanged memo goes along only when asked for
+        auto d = OpenCursor(delta.get());
+        ASSERT_EQ(d->MoveRelative(2), DBERR_NONE);
+        DSBool blank = 0;
+        ASSERT_EQ(d->GetField(nullptr, 3, nullptr, &blank), DBERR_NONE);
+        EXPECT_EQ(blank, blobs ? BLANK_NONE : BLANK_NOTCHANGED);
+        // written and read back, it is a delta with the same rows
+        DSPacket p;
+        ASSERT_EQ(delta->StreamDS(&p), DBERR_NONE);
+        DSRef<IDSBase> back;
+        ASSERT_EQ(Load(p, back), DBERR_NONE);
+        EXPECT_EQ(Prop(back.get(), dspropISDELTA), 1);
+        EXPECT_EQ(Prop(back.get(), dspropRECORDSINDS), 3);
+        DSPacket again;
+        ASSERT_EQ(back->StreamDS(&again), DBERR_NONE);
+        EXPECT_EQ(again, p);
+    }
+}

@@ -128,8 +128,11 @@ TEST(RecordConstraints, CheckedWithLoggingOffAndAfterTheReadOnlyCheck)
     EXPECT_EQ(Modify(c.get(), "c", -4), DBERR_CONSTRAINTFAILED);
     EXPECT_EQ(VisibleK(c.get()), (std::vector<std::int32_t>{4}));
     EXPECT_EQ(VisibleS(c.get()), (std::vector<std::string>{"a"}));
-    // a read-only table refuses the edit before any constraint runs
+    // with logging off the read-only switch is not consulted: the constraint is
     ASSERT_EQ(t->SetProp(dspropREADONLY, 1), DBERR_NONE);
+    EXPECT_EQ(Insert(c.get(), -4, "b"), DBERR_CONSTRAINTFAILED);
+    // a read-only table that logs refuses the edit before any constraint runs
+    ASSERT_EQ(t->SetProp(dspropLOGCHANGES, 1), DBERR_NONE);
     EXPECT_EQ(Insert(c.get(), -4, "b"), DBERR_READONLYDB);
     EXPECT_EQ(ErrorText(t.get(), DBERR_CONSTRAINTFAILED), "m"); // still the earlier failure's
 }
@@ -293,4 +296,71 @@ TEST(Defaults, InitRecordAppliesTheDefaultExpressions)
     ASSERT_EQ(pc->InitRecord(pb.data()), DBERR_NONE);
     ASSERT_EQ(pc->GetField(pb.data(), 1, &k, &blank), DBERR_NONE);
     EXPECT_TRUE(blank);
+}
+
+TEST(Defaults, SqlTimeStampFieldsTakeDateAndTimeStampDefaults)
+{
+    struct Case {
+        const char* what;
+        ExprNode value;
+        std::uint16_t year, month, day; // 0: today's, not checked
+    };
+    const std::vector<Case> cases = {
+        {"a date", MakeConst(fldDATE, LE(738265, 4)), 2022, 4, 20},
+        {"the current SQL time stamp", MakeFunc("getsqldate", {}), 0, 0, 0},
+        {"the current time stamp", MakeFunc("getdate", {}), 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PacketBuilder b;
+        b.cols = {{"codigo", 0x00010004u}, {"quando", 0x00110010u}};
+        const Bytes blob = BlobOf(MakeBinary(coASSIGN, c.value, MakeField(2, "quando")));
+        b.tableAttrs = {ConstraintAttr("QORDEFAULT_X", Entry("", blob))};
+        DSRef<IDSBase> t;
+        ASSERT_EQ(Load(b.Packet(), t), DBERR_NONE);
+        auto cur = CursorOn(t.get());
+        auto buf = RecBuf(cur.get());
+        ASSERT_EQ(cur->InitRecord(buf.data()), DBERR_NONE);
+        std::uint16_t stamp[8] = {};
+        DSBool blank = 1;
+        ASSERT_EQ(cur->GetField(buf.data(), 2, stamp, &blank), DBERR_NONE);
+        EXPECT_FALSE(blank);
+        if (c.year) {
+            EXPECT_EQ(stamp[0], c.year);
+            EXPECT_EQ(stamp[1], c.month);
+            EXPECT_EQ(stamp[2], c.day);
+            EXPECT_EQ(stamp[3] + stamp[4] + stamp[5] + stamp[6] + stamp[7], 0);
+        } else {
+            EXPECT_GE(stamp[0], 2020);
+            EXPECT_LE(stamp[3], 23);
+        }
+        ASSERT_EQ(cur->InsertRecord(buf.data()), DBERR_NONE);
+    }
+}
+
+TEST(RecordConstraints, AMasterModificationTheConstraintRefusesLeavesItsDetails)
+{
+    // master codigo must stay below 100; its details follow it when updates
+    // cascade, so a refused change must not have moved them
+    auto master = TableWith({ConstraintAttr(
+        "QORRECORD_X", Entry("too big", BlobOf(MakeBinary(coLT, MakeField(1, "codigo"), MakeIntConst(100)))))});
+    auto detail = MakeTable({{1, "a"}, {2, "b"}});
+    const DSIDXDesc byK = IndexOn("byK", {1});
+    ASSERT_EQ(detail->CreateIndex(&byK), DBERR_NONE);
+    auto m = CursorOn(master.get());
+    ASSERT_EQ(Insert(m.get(), 1, "one"), DBERR_NONE);
+    auto d = CursorOn(detail.get());
+    ASSERT_EQ(d->UseIndexOrder("byK"), DBERR_NONE);
+    const std::uint32_t mf = 1, df = 1;
+    ASSERT_EQ(m->LinkCursors(1, &mf, &df, d.get()), DBERR_NONE);
+    ASSERT_EQ(master->SetProp(dspropMD_SEMANTICS, mdCASCADEMOD), DBERR_NONE);
+    ASSERT_TRUE(GoTo(m.get(), 1));
+    EXPECT_EQ(Modify(m.get(), "one", 500), DBERR_CONSTRAINTFAILED);
+    EXPECT_EQ(ErrorText(master.get(), DBERR_CONSTRAINTFAILED), "too big");
+    auto all = CursorOn(detail.get());
+    EXPECT_EQ(VisibleK(all.get()), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(Prop(detail.get(), dspropNOOFCHANGES), 0);
+    // a change the constraint allows takes them along
+    ASSERT_EQ(Modify(m.get(), "one", 50), DBERR_NONE);
+    EXPECT_EQ(VisibleK(all.get()), (std::vector<std::int32_t>{50, 2}));
 }

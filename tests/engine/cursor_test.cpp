@@ -381,3 +381,53 @@ TEST(Cursor, ModifyingInPlaceKeepsTheOrdersModificationCount)
     ASSERT_EQ(c->GetField(nullptr, 2, s, nullptr), DBERR_NONE);
     EXPECT_STREQ(s, "B");
 }
+
+TEST(Cursor, InAUniqueOrderAGoneRecordsFollowerIsFoundByItsKey)
+{
+    auto t = MakeTable({{1, "a"}, {3, "c"}, {5, "e"}});
+    auto byK = IndexOn("byK", {1}, {}, {}, true);
+    ASSERT_EQ(t->CreateIndex(&byK), DBERR_NONE);
+    auto watcher = OpenCursor(t.get());
+    auto editor = OpenCursor(t.get());
+    for (IDSCursor* c : {watcher.get(), editor.get()}) {
+        ASSERT_EQ(c->UseIndexOrder("byK"), DBERR_NONE);
+        ASSERT_EQ(c->MoveRelative(2), DBERR_NONE); // on 3
+    }
+    // the watcher's record goes, and records arrive on both sides of it
+    ASSERT_EQ(editor->DeleteRecord(), DBERR_NONE);
+    for (std::int32_t k : {2, 4}) {
+        auto rec = Key(editor.get(), k, std::string("new"));
+        ASSERT_EQ(editor->InsertRecord(rec.data()), DBERR_NONE);
+    }
+    std::uint8_t rec[64];
+    EXPECT_EQ(watcher->GetCurrentRecord(rec), DBERR_KEYORRECDELETED);
+    auto again = OpenCursor(t.get());
+    ASSERT_EQ(again->CloneCursor(watcher.get()), DBERR_NONE);
+    ASSERT_EQ(watcher->MoveRelative(1), DBERR_NONE);
+    EXPECT_EQ(CurrentK(watcher.get()), 4);
+    ASSERT_EQ(again->MoveRelative(-1), DBERR_NONE);
+    EXPECT_EQ(CurrentK(again.get()), 2);
+}
+
+TEST(Cursor, KeptChoicesOfMovesAndBookmarks)
+{
+    auto t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}});
+    auto c = OpenCursor(t.get());
+    // a bookmark whose record is gone moves nowhere: 8710, the cursor stays
+    ASSERT_EQ(c->MoveRelative(2), DBERR_NONE);
+    const Bytes gone = Bookmark(c.get());
+    auto other = OpenCursor(t.get());
+    ASSERT_EQ(other->MoveRelative(2), DBERR_NONE);
+    ASSERT_EQ(other->DeleteRecord(), DBERR_NONE);
+    ASSERT_EQ(c->MoveToBOF(), DBERR_NONE);
+    ASSERT_EQ(c->MoveRelative(3), DBERR_EOF);
+    ASSERT_EQ(c->MoveRelative(-1), DBERR_NONE); // on 3
+    EXPECT_EQ(c->MoveToBookMark(gone.data()), DBERR_RECNOTFOUND);
+    EXPECT_EQ(CurrentK(c.get()), 3);
+    // the crack states a caller may set are the cursor's own; others are refused
+    for (EngineResult code : {EngineResult{1}, DBERR_RECNOTFOUND, EngineResult{12345}}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(c->SetProp(curpropSETCRACK, code), DBERR_INVALIDPARAM);
+        EXPECT_EQ(CurrentK(c.get()), 3);
+    }
+}

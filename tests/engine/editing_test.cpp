@@ -2,6 +2,8 @@
 // cursors following the changes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "edit_fixture.h"
 
 using namespace engine;
@@ -108,13 +110,15 @@ TEST(Editing, ReadOnlyAndDisabledOperations)
         bool logging;
         EngineResult insert, modify, del;
     };
-    // A read-only table refuses changes whether or not they are logged; the
-    // disable switches only guard logged changes.
+    // The read-only and disable switches guard logged changes; changes made
+    // with logging off do not consult them.
     const std::vector<Case> cases = {
         {"read-only, logging", dspropREADONLY, true, DBERR_READONLYDB, DBERR_READONLYDB, DBERR_READONLYDB},
-        {"read-only, no logging", dspropREADONLY, false, DBERR_READONLYDB, DBERR_READONLYDB, DBERR_READONLYDB},
+        {"read-only, no logging", dspropREADONLY, false, DBERR_NONE, DBERR_NONE, DBERR_NONE},
         {"inserts disabled", dspropDISABLEINSERTS, true, DBERR_READONLYDB, DBERR_NONE, DBERR_NONE},
+        {"inserts disabled, no logging", dspropDISABLEINSERTS, false, DBERR_NONE, DBERR_NONE, DBERR_NONE},
         {"edits disabled", dspropDISABLEEDITS, true, DBERR_NONE, DBERR_READONLYDB, DBERR_NONE},
+        {"edits disabled, no logging", dspropDISABLEEDITS, false, DBERR_NONE, DBERR_NONE, DBERR_NONE},
         {"deletes disabled", dspropDISABLEDELETES, true, DBERR_NONE, DBERR_NONE, DBERR_READONLYDB},
         {"deletes disabled, no logging", dspropDISABLEDELETES, false, DBERR_NONE, DBERR_NONE, DBERR_NONE},
     };
@@ -316,4 +320,129 @@ TEST(Editing, ResetForgetsTheChangeCount)
     ASSERT_EQ(t->Reset(), DBERR_NONE);
     EXPECT_EQ(Prop(t.get(), dspropNOOFCHANGES), 0);
     EXPECT_EQ(Prop(t.get(), dspropUPDATESPENDING), 0);
+}
+
+TEST(Editing, ARefusedRevertOrUndoLeavesTheTableAsBefore)
+{
+    // The record's earlier version has a key another record took since (a
+    // unique index): putting it back fails, and nothing changes.
+    struct Case {
+        const char* name;
+        bool viaUndo;  // else RevertRecord
+        bool deletion; // the change taken back: a deletion, else a modification
+    };
+    const Case cases[] = {
+        {"revert of a modification", false, false},
+        {"revert of a deletion", false, true},
+        {"undo of a modification", true, false},
+        {"undo of a deletion", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = MakeTable({{1, "a"}, {5, "e"}}, 50);
+        const DSIDXDesc byK = IndexOn("byK", {1}, {}, {}, true);
+        ASSERT_EQ(t->CreateIndex(&byK), DBERR_NONE);
+        auto cur = OpenCursor(t.get());
+        auto other = OpenCursor(t.get());
+        ASSERT_TRUE(GoTo(cur.get(), 1));
+        if (c.deletion) {
+            ASSERT_EQ(cur->DeleteRecord(), DBERR_NONE);
+        } else {
+            ASSERT_EQ(Modify(cur.get(), "a2", 2), DBERR_NONE);
+        }
+        // the key 1 is taken by a record whose insert is not in the log
+        ASSERT_EQ(t->SetProp(dspropLOGCHANGES, 0), DBERR_NONE);
+        ASSERT_EQ(Insert(other.get(), 1, "taken"), DBERR_NONE);
+        ASSERT_EQ(t->SetProp(dspropLOGCHANGES, 1), DBERR_NONE);
+        const std::vector<std::string> before = VisibleS(other.get());
+        if (c.viaUndo) {
+            EXPECT_EQ(cur->UndoLastChange(1), DBERR_KEYVIOL);
+        } else {
+            if (!c.deletion) {
+                ASSERT_TRUE(GoTo(cur.get(), 2));
+            }
+            EXPECT_EQ(cur->RevertRecord(), DBERR_KEYVIOL);
+        }
+        EXPECT_EQ(VisibleS(other.get()), before);
+        EXPECT_EQ(Prop(t.get(), dspropRECORDSINDS), static_cast<std::int32_t>(before.size()));
+        EXPECT_EQ(Prop(t.get(), dspropNOOFCHANGES), 1);
+        // every order the table builds now sees the same records
+        const DSIDXDesc byS = IndexOn("byS", {2});
+        ASSERT_EQ(t->CreateIndex(&byS), DBERR_NONE);
+        ASSERT_EQ(other->UseIndexOrder("byS"), DBERR_NONE);
+        EXPECT_EQ(VisibleS(other.get()).size(), before.size());
+    }
+}
+
+namespace {
+
+std::int32_t gCalcValue = 0;
+
+EngineResult FillCalc(DSClientData, std::uint8_t* rec)
+{
+    // the third field (int32, right after codigo and nome) of the table below
+    std::memcpy(rec + 4 + 51, &gCalcValue, 4);
+    rec[4 + 51 + 4 + 2] = BLANK_NONE;
+    return DBERR_NONE;
+}
+
+} // namespace
+
+TEST(Editing, UndoCalculatesTheRestoredRecordAgain)
+{
+    for (const bool deletion : {true, false}) {
+        SCOPED_TRACE(deletion ? "deletion" : "modification");
+        auto t = ProgramTable();
+        DSFLDDesc calc{};
+        std::strcpy(calc.szName, "calc");
+        calc.iFldType = fldINT32;
+        ASSERT_EQ(t->AddField(&calc), DBERR_NONE);
+        ASSERT_EQ(t->SetFieldCalculation(0, FillCalc), DBERR_NONE);
+        auto c = OpenCursor(t.get());
+        gCalcValue = 1;
+        ASSERT_EQ(Insert(c.get(), 1, "Ana"), DBERR_NONE);
+        ASSERT_EQ(t->AcceptChanges(), DBERR_NONE);
+        ASSERT_TRUE(GoTo(c.get(), 1));
+        gCalcValue = 2;
+        if (deletion) {
+            ASSERT_EQ(c->DeleteRecord(), DBERR_NONE);
+        } else {
+            ASSERT_EQ(Modify(c.get(), "Bia"), DBERR_NONE);
+        }
+        gCalcValue = 3;
+        ASSERT_EQ(c->UndoLastChange(1), DBERR_NONE);
+        std::int32_t v = 0;
+        DSBool blank = 1;
+        ASSERT_EQ(c->GetField(nullptr, 3, &v, &blank), DBERR_NONE);
+        EXPECT_FALSE(blank);
+        EXPECT_EQ(v, 3);
+        EXPECT_EQ(CurrentS(c.get()), "Ana");
+    }
+}
+
+TEST(Editing, OnlyTheFirstAutoIncrementFieldIsNumbered)
+{
+    PacketBuilder b;
+    b.cols = {{"a", 0x00010004u, 0, {SubType("Autoinc")}},
+              {"b", 0x00010004u, 0, {SubType("Autoinc")}},
+              {"s", 0x00490001u, 0, {Width(10)}}};
+    DSRef<IDSBase> t;
+    ASSERT_EQ(Load(b.Packet(), t), DBERR_NONE);
+    auto c = OpenCursor(t.get());
+    auto buf = RecBuf(c.get());
+    ASSERT_EQ(c->InitRecord(buf.data()), DBERR_NONE);
+    const std::int32_t given = 500;
+    ASSERT_EQ(c->PutField(buf.data(), 1, &given), DBERR_NONE);
+    ASSERT_EQ(c->PutField(buf.data(), 2, &given), DBERR_NONE);
+    ASSERT_EQ(c->InsertRecord(buf.data()), DBERR_NONE);
+    std::int32_t a = 0, bv = 0;
+    ASSERT_EQ(c->GetField(nullptr, 1, &a, nullptr), DBERR_NONE);
+    ASSERT_EQ(c->GetField(nullptr, 2, &bv, nullptr), DBERR_NONE);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(bv, 500);
+    // undoing the insert gives back the first field's number only
+    ASSERT_EQ(c->UndoLastChange(1), DBERR_NONE);
+    ASSERT_EQ(c->InsertRecord(buf.data()), DBERR_NONE);
+    ASSERT_EQ(c->GetField(nullptr, 1, &a, nullptr), DBERR_NONE);
+    EXPECT_EQ(a, 1);
 }

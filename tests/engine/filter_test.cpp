@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/expr/expr_builder.h"
-#include "table_fixture.h"
+#include "edit_fixture.h"
 
 using namespace engine;
 using namespace engine::expr;
@@ -300,4 +300,71 @@ TEST(CursorFilter, MemoFieldsAreText)
         Add(cur.get(), c.blob);
         EXPECT_EQ(VisibleK(cur.get()), c.visible);
     }
+}
+
+namespace {
+
+DSBool OddK(DSClientData, const std::uint8_t* rec)
+{
+    std::int32_t k = 0;
+    std::memcpy(&k, rec, 4);
+    return k % 2 != 0;
+}
+
+} // namespace
+
+TEST(CursorOrders, AFilteredChangeIndexStaysFilteredAndReadOnly)
+{
+    // the change view (inserts of 1 to 4) filtered to odd k, while another
+    // cursor goes on editing
+    auto t = MakeTable({});
+    auto editor = CursorOn(t.get());
+    for (std::int32_t k = 1; k <= 4; ++k) {
+        auto rec = Key(editor.get(), k, std::to_string(k));
+        ASSERT_EQ(editor->InsertRecord(rec.data()), DBERR_NONE);
+    }
+    auto log = CursorOn(t.get());
+    ASSERT_EQ(log->UseIndexOrder("CHANGEINDEX"), DBERR_NONE);
+    hDSFilter h = 0;
+    ASSERT_EQ(log->AddFilterCallBack(0, OddK, &h), DBERR_NONE);
+    EXPECT_EQ(VisibleK(log.get()), (std::vector<std::int32_t>{1, 3}));
+    // through the filtered view nothing is edited
+    ASSERT_EQ(log->MoveToBOF(), DBERR_NONE);
+    ASSERT_EQ(log->MoveRelative(1), DBERR_NONE);
+    auto rec = Key(log.get(), 1, std::string("x"));
+    EXPECT_EQ(log->ModifyRecord(rec.data()), DBERR_INDEXREADONLY);
+    EXPECT_EQ(log->DeleteRecord(), DBERR_INDEXREADONLY);
+    EXPECT_EQ(log->InsertRecord(rec.data()), DBERR_INDEXREADONLY);
+    // later changes reach the view through its filter
+    ASSERT_TRUE(GoTo(editor.get(), 2));
+    ASSERT_EQ(editor->DeleteRecord(), DBERR_NONE);
+    auto five = Key(editor.get(), 5, std::string("5"));
+    ASSERT_EQ(editor->InsertRecord(five.data()), DBERR_NONE);
+    EXPECT_EQ(VisibleK(log.get()), (std::vector<std::int32_t>{1, 3, 5}));
+    ASSERT_EQ(editor->UndoLastChange(0), DBERR_NONE); // the insert of 5
+    EXPECT_EQ(VisibleK(log.get()), (std::vector<std::int32_t>{1, 3}));
+    // without the filter the view is the log's as it is now
+    ASSERT_EQ(log->DropFilter(h), DBERR_NONE);
+    EXPECT_EQ(VisibleK(log.get()), (std::vector<std::int32_t>{1, 3, 4}));
+    EXPECT_EQ(log->DeleteRecord(), DBERR_INDEXREADONLY);
+}
+
+TEST(CursorOrders, SortingTheChangeIndexLeavesTheLogsOrderAlone)
+{
+    auto t = MakeTable({{1, "c"}, {2, "b"}});
+    auto c = CursorOn(t.get());
+    auto rec = Key(c.get(), 3, std::string("a"));
+    ASSERT_EQ(c->InsertRecord(rec.data()), DBERR_NONE);
+    auto log = CursorOn(t.get());
+    ASSERT_EQ(log->UseIndexOrder("CHANGEINDEX"), DBERR_NONE);
+    const std::uint32_t field = 2;
+    ASSERT_EQ(log->SortOnFields(1, &field, nullptr, nullptr), DBERR_NONE);
+    EXPECT_EQ(VisibleS(log.get()), (std::vector<std::string>{"a"}));
+    // the sorted order is an ordinary one: edits keep it up to date
+    auto more = Key(log.get(), 4, std::string("0"));
+    ASSERT_EQ(log->InsertRecord(more.data()), DBERR_NONE);
+    EXPECT_EQ(VisibleS(log.get()), (std::vector<std::string>{"0", "a"}));
+    auto again = CursorOn(t.get());
+    ASSERT_EQ(again->UseIndexOrder("CHANGEINDEX"), DBERR_NONE);
+    EXPECT_EQ(VisibleK(again.get()), (std::vector<std::int32_t>{3, 4}));
 }

@@ -515,3 +515,120 @@ TEST(MasterDetailPacket, ModifiedRowTakesAnUnchangedBlobFromItsOriginal)
     ASSERT_EQ(t->StreamDS(&out), DBERR_NONE);
     EXPECT_EQ(out, b.Packet());
 }
+
+TEST(MasterDetail, TakingBackAMastersModificationChecksItsDetails)
+{
+    // Master 4 becomes 40 and then gains a detail the master's log does not
+    // know of (the detail table does not log): giving the master its old
+    // value back would leave that detail without a master.
+    struct Case {
+        const char* name;
+        bool revert; // else UndoLastChange
+        std::int32_t semantics;
+        EngineResult expected;
+        std::int32_t detailsOn; // the master value the detail hangs on afterwards
+    };
+    const Case cases[] = {
+        {"undo", false, 0, DBERR_NOCASCADEDUPDATES, 40},
+        {"revert", true, 0, DBERR_NOCASCADEDUPDATES, 40},
+        {"undo, updates cascade", false, mdCASCADEMOD, DBERR_NONE, 4},
+        {"revert, updates cascade", true, mdCASCADEMOD, DBERR_NONE, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Linked l;
+        ASSERT_EQ(l.master->SetProp(dspropMD_SEMANTICS, static_cast<std::uintptr_t>(c.semantics)), DBERR_NONE);
+        ASSERT_EQ(l.detail->SetProp(dspropLOGCHANGES, 0), DBERR_NONE);
+        ASSERT_TRUE(GoTo(l.m.get(), 4));
+        ASSERT_EQ(Modify(l.m.get(), "four", 40), DBERR_NONE);
+        ASSERT_EQ(l.DetailsOf(40), Strings{});
+        ASSERT_EQ(Insert(l.d.get(), 0, "x"), DBERR_NONE);
+        ASSERT_TRUE(GoTo(l.m.get(), 40));
+        EXPECT_EQ(c.revert ? l.m->RevertRecord() : l.m->UndoLastChange(1), c.expected);
+        EXPECT_EQ(l.DetailsOf(c.detailsOn), Strings{"x"});
+        EXPECT_EQ(Prop(l.master.get(), dspropNOOFCHANGES), c.expected == DBERR_NONE ? 0 : 1);
+    }
+}
+
+TEST(MasterDetail, RevertingAnInsertedMasterTakesItsDetailsWhenDeletesCascade)
+{
+    for (const bool cascade : {false, true}) {
+        SCOPED_TRACE(cascade);
+        Linked l;
+        ASSERT_EQ(l.master->SetProp(dspropMD_SEMANTICS, cascade ? mdCASCADEDEL : 0), DBERR_NONE);
+        ASSERT_EQ(Insert(l.m.get(), 5, "five"), DBERR_NONE);
+        ASSERT_EQ(l.DetailsOf(5), Strings{});
+        ASSERT_EQ(Insert(l.d.get(), 0, "y"), DBERR_NONE);
+        ASSERT_TRUE(GoTo(l.m.get(), 5));
+        EXPECT_EQ(l.m->RevertRecord(), cascade ? DBERR_NONE : DBERR_DETAILRECORDSEXIST);
+        EXPECT_EQ(GoTo(l.m.get(), 5), !cascade);
+        EXPECT_EQ(Prop(l.detail.get(), dspropRECORDSINDS), cascade ? 5 : 6);
+        EXPECT_EQ(Prop(l.master.get(), dspropRECORDSINDS), cascade ? 4 : 5);
+    }
+}
+
+TEST(MasterDetailNested, ARefusedInsertLeavesLinkNumbersAndTheMasterAlone)
+{
+    // master 5 has no link number yet; its first detail is refused (the
+    // nested table is read-only), then accepted
+    auto linkOf = [](NestedLinked& n, std::int32_t id) {
+        EXPECT_TRUE(GoTo(n.m.get(), id));
+        std::uint32_t v = 0;
+        DSBool blank = 0;
+        n.m->GetField(nullptr, 2, &v, &blank);
+        return blank ? 0u : v;
+    };
+    NestedLinked refused(NestedPacket().Packet()), plain(NestedPacket().Packet());
+    ASSERT_EQ(refused.nested->SetProp(dspropREADONLY, 1), DBERR_NONE);
+    refused.DetailsOf(5);
+    EXPECT_EQ(InsertQty(refused.d.get(), 7), DBERR_READONLYDB);
+    EXPECT_EQ(linkOf(refused, 5), 0u); // the master record is as it was
+    ASSERT_EQ(refused.nested->SetProp(dspropREADONLY, 0), DBERR_NONE);
+    // a refused new master gives back the link numbers it took
+    ASSERT_EQ(refused.t->SetProp(dspropREADONLY, 1), DBERR_NONE);
+    EXPECT_EQ(Insert(refused.m.get(), 6, std::nullopt), DBERR_READONLYDB);
+    ASSERT_EQ(refused.t->SetProp(dspropREADONLY, 0), DBERR_NONE);
+    for (NestedLinked* n : {&refused, &plain}) {
+        n->DetailsOf(5);
+        ASSERT_EQ(InsertQty(n->d.get(), 7), DBERR_NONE);
+        ASSERT_EQ(Insert(n->m.get(), 6, std::nullopt), DBERR_NONE);
+    }
+    EXPECT_EQ(linkOf(refused, 5), linkOf(plain, 5));
+    EXPECT_EQ(linkOf(refused, 6), linkOf(plain, 6));
+    EXPECT_EQ(refused.Stream(), plain.Stream());
+}
+
+TEST(MasterDetailNested, RequiredFieldsAreCheckedBeforeTheMaster)
+{
+    PacketBuilder b = NestedPacket();
+    b.cols[1].nested[0].flags = fldAttrREQUIRED;
+    NestedLinked n(b.Packet());
+    n.DetailsOf(4); // details not fetched
+    auto buf = RecBuf(n.d.get());
+    ASSERT_EQ(n.d->InitRecord(buf.data()), DBERR_NONE);
+    EXPECT_EQ(n.d->InsertRecord(buf.data()), DBERR_REQDERR);
+    EXPECT_EQ(InsertQty(n.d.get(), 1), DBERR_DETAILSNOTFETCHED);
+}
+
+TEST(MakeEmbedded, CursorsOpenedBeforeTakeTheNewFieldList)
+{
+    auto master = MakeTable({{1, "one"}, {2, "two"}});
+    auto detail = MakeTable({{1, "a"}, {2, "b"}, {1, "c"}});
+    auto m = OpenCursor(master.get());
+    const std::uint32_t mf = 1, df = 1;
+    ASSERT_EQ(master->MakeEmbedded(detail.get(), 1, &mf, &df, "lines", nullptr), DBERR_NONE);
+    DSProps props{};
+    ASSERT_EQ(m->GetCursorProps(&props), DBERR_NONE);
+    ASSERT_EQ(std::int32_t{props.iFields}, 3);
+    DSFLDDesc f[3];
+    ASSERT_EQ(m->GetFieldDescs(f), DBERR_NONE);
+    EXPECT_EQ(std::int32_t{f[2].iFldType}, fldTABLE);
+    // the old cursor leads a detail over the new nested table
+    DSRef<IDSBase> nested;
+    ASSERT_EQ(master->GetEmbeddedDS(3, nested.put()), DBERR_NONE);
+    auto d = OpenCursor(nested.get());
+    ASSERT_EQ(m->LinkCursors(0, nullptr, nullptr, d.get()), DBERR_NOCURRREC);
+    ASSERT_TRUE(GoTo(m.get(), 1));
+    ASSERT_EQ(d->ResyncWithMaster(), DBERR_NONE);
+    EXPECT_EQ(VisibleS(d.get()), (Strings{"a", "c"}));
+}

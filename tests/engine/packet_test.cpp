@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/bcd.h"
 #include "engine/dsintf.h"
 #include "packet_builder.h"
 
@@ -383,6 +384,67 @@ TEST(Packet, DecimalColumnsWiderThanAPacketImageKeepEveryDigit)
     EXPECT_EQ(Stream(t.get()), p);
 }
 
+// Decimal fields of any precision keep every value they accept through a
+// save and a load; a value with more digits than a packet holds is refused
+// when it is put, not lost when the table is written.
+TEST(Packet, DecimalFieldsOfAnyPrecisionKeepTheirValues)
+{
+    struct Case {
+        std::int32_t precision;
+        const char* text;
+        EngineResult put;
+    };
+    const Case cases[] = {
+        {10, "12.34", DBERR_NONE},
+        {32, "-1234567890123456789012345678.90", DBERR_NONE},
+        {0, "12.34", DBERR_NONE},
+        {0, "-0.01", DBERR_NONE},
+        {0, "123456789012345678901234567890.12", DBERR_NONE},
+        {40, "12.34", DBERR_NONE},
+        {64, "-98765.43", DBERR_NONE},
+        {40, "1234567890123456789012345678901234.56", DBERR_OUTOFRANGE},
+        {0, "1234567890123456789012345678901234.56", DBERR_OUTOFRANGE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.precision) + " " + c.text);
+        DSFLDDesc in[2] = {};
+        std::strcpy(in[0].szName, "k");
+        in[0].iFldType = fldINT32;
+        std::strcpy(in[1].szName, "d");
+        in[1].iFldType = fldBCD;
+        in[1].iUnits1 = c.precision;
+        in[1].iUnits2 = 2;
+        DSRef<IDSBase> t;
+        ASSERT_EQ(CreateDSBase(t.put()), DBERR_NONE);
+        ASSERT_EQ(t->Create(2, in, "t"), DBERR_NONE);
+        auto cur = OpenCursor(t.get());
+        DSProps p{};
+        ASSERT_EQ(cur->GetCursorProps(&p), DBERR_NONE);
+        Bytes rec(static_cast<std::size_t>(p.iRecBufSize));
+        ASSERT_EQ(cur->InitRecord(rec.data()), DBERR_NONE);
+        std::uint8_t value[34] = {};
+        ASSERT_EQ(BcdFromText(c.text, c.precision ? c.precision : 64, 2, value, 34), DBERR_NONE);
+        const std::int32_t one = 1;
+        ASSERT_EQ(cur->PutField(rec.data(), 1, &one), DBERR_NONE);
+        ASSERT_EQ(cur->PutField(rec.data(), 2, value), c.put);
+        if (c.put != DBERR_NONE)
+            continue;
+        ASSERT_EQ(cur->InsertRecord(rec.data()), DBERR_NONE);
+        DSRef<IDSBase> back;
+        ASSERT_EQ(Load(Stream(t.get()), back), DBERR_NONE);
+        auto bc = OpenCursor(back.get());
+        ASSERT_EQ(bc->MoveRelative(1), DBERR_NONE);
+        std::uint8_t got[34] = {};
+        DSBool blank = 1;
+        ASSERT_EQ(bc->GetField(nullptr, 2, got, &blank), DBERR_NONE);
+        EXPECT_FALSE(blank);
+        DSFLDDesc f[2];
+        ASSERT_EQ(back->GetFieldDescs(f), DBERR_NONE);
+        EXPECT_EQ(BcdToText(got, f[1].iFldLen), c.text);
+        EXPECT_EQ(+f[1].iUnits1, c.precision);
+    }
+}
+
 TEST(Packet, DeepNestingIsRefused)
 {
     // 70 nested-table levels, each with one nested column
@@ -577,4 +639,125 @@ TEST(Packet, AFailedPacketLeavesTheTableSettingsAlone)
     EXPECT_EQ(v, 0);
     // and the table takes a good packet afterwards
     EXPECT_EQ(t->AppendData(MainFormPacket().data(), MainFormPacket().size(), 1), DBERR_NONE);
+}
+
+// Attributes the reader interprets and keeps are written back as the
+// table's properties are now, not as they were read.
+TEST(Packet, InterpretedAttributesFollowTheirProperties)
+{
+    struct Case {
+        const char* attr;
+        DSProp prop;
+        std::uint32_t set;  // the property value set after reading
+        std::int32_t after; // the property once the written packet is read back
+    };
+    const Case cases[] = {
+        {"READONLY", dspropREADONLY, 0, 0},
+        {"DISABLE_DELETES", dspropDISABLEDELETES, 0, 0},
+        {"DISABLE_INSERTS", dspropDISABLEINSERTS, 0, 0},
+        {"DISABLE_EDITS", dspropDISABLEEDITS, 0, 0},
+        {"UPDATEMODE", dspropREMOTE_UPDATEMODE, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attr);
+        PacketBuilder b;
+        b.cols = {{"k", 0x00010004u}};
+        b.tableAttrs = {{c.attr, c.prop == dspropREMOTE_UPDATEMODE ? 0x00010002u : 0x00030002u, LE(1, 2)}};
+        DSRef<IDSBase> t;
+        ASSERT_EQ(Load(b.Packet(), t), DBERR_NONE);
+        std::int32_t v = -1;
+        ASSERT_EQ(t->GetProp(c.prop, &v), DBERR_NONE);
+        EXPECT_EQ(v, 1);
+        ASSERT_EQ(t->SetProp(c.prop, c.set), DBERR_NONE);
+        DSRef<IDSBase> back;
+        ASSERT_EQ(Load(Stream(t.get()), back), DBERR_NONE);
+        ASSERT_EQ(back->GetProp(c.prop, &v), DBERR_NONE);
+        EXPECT_EQ(v, c.after);
+    }
+    // cascades switched on later are kept too
+    PacketBuilder b;
+    b.cols = {{"k", 0x00010004u}};
+    b.tableAttrs = {{"MD_SEMANTICS", 0x00010004u, LE(dsCASCADEDELETES, 4)}};
+    DSRef<IDSBase> t, back;
+    ASSERT_EQ(Load(b.Packet(), t), DBERR_NONE);
+    ASSERT_EQ(t->SetProp(dspropMD_SEMANTICS, mdCASCADEMOD), DBERR_NONE);
+    ASSERT_EQ(Load(Stream(t.get()), back), DBERR_NONE);
+    std::int32_t md = 0;
+    ASSERT_EQ(back->GetProp(dspropMD_SEMANTICS, &md), DBERR_NONE);
+    EXPECT_EQ(md & (dsCASCADEDELETES | dsCASCADEUPDATES), dsCASCADEDELETES | dsCASCADEUPDATES);
+    // a table that never had the attribute does not start writing it
+    DSRef<IDSBase> plain;
+    ASSERT_EQ(Load(MainFormPacket(), plain), DBERR_NONE);
+    ASSERT_EQ(plain->SetProp(dspropREADONLY, 1), DBERR_NONE);
+    EXPECT_EQ(Stream(plain.get()), MainFormPacket());
+}
+
+TEST(Packet, AddedParametersMeanWhatTheyMeanInAPacket)
+{
+    DSRef<IDSBase> t;
+    ASSERT_EQ(Load(MainFormPacket(), t), DBERR_NONE);
+    const Bytes one = LE(1, 2), width = LE(20, 2);
+    // a table switch takes effect at once, and is written once
+    ASSERT_EQ(t->AddOptParameter(0, "READONLY", 0x00030002u, 2, one.data()), DBERR_NONE);
+    ASSERT_EQ(t->AddOptParameter(0, "readonly", 0x00030002u, 2, one.data()), DBERR_NONE);
+    std::int32_t v = 0;
+    ASSERT_EQ(t->GetProp(dspropREADONLY, &v), DBERR_NONE);
+    EXPECT_EQ(v, 1);
+    DSProps p{};
+    ASSERT_EQ(t->GetProps(&p), DBERR_NONE);
+    EXPECT_EQ(+p.iOptParams, 1);
+    ASSERT_EQ(t->AddOptParameter(0, "MD_SEMANTICS", 0x00010004u, 4, LE(dsCASCADEDELETES, 4).data()), DBERR_NONE);
+    ASSERT_EQ(t->GetProp(dspropMD_SEMANTICS, &v), DBERR_NONE);
+    EXPECT_EQ(v, dsCASCADEDELETES);
+    // names that shape fields, orders or the log were settled when the table was made
+    struct Refused {
+        std::uint32_t fieldNo;
+        const char* name;
+    };
+    for (const Refused& r : {Refused{2, "WIDTH"}, Refused{1, "SUBTYPE"}, Refused{0, "DEFAULT_ORDER"},
+                             Refused{0, "CHANGE_LOG"}, Refused{0, "DATASET_DELTA"}}) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(t->AddOptParameter(r.fieldNo, r.name, 0x00020002u, 2, width.data()), DBERR_NA);
+    }
+    // read back, the table has its width of 50 and is read-only
+    DSRef<IDSBase> back;
+    ASSERT_EQ(Load(Stream(t.get()), back), DBERR_NONE);
+    DSFLDDesc f[2];
+    ASSERT_EQ(back->GetFieldDescs(f), DBERR_NONE);
+    EXPECT_EQ(+f[1].iUnits1, 50);
+    ASSERT_EQ(back->GetProp(dspropREADONLY, &v), DBERR_NONE);
+    EXPECT_EQ(v, 1);
+    // other names are kept as they are
+    ASSERT_EQ(t->AddOptParameter(1, "MINVALUE", 0x00010004u, 4, LE(3, 4).data()), DBERR_NONE);
+    ASSERT_EQ(t->AddOptParameter(0, "TABLENAME", 0x00490001u, 2, Bytes{1, 't'}.data()), DBERR_NONE);
+    char name[256] = {};
+    std::uint32_t type = 0, len = 0;
+    const void* value = nullptr;
+    ASSERT_EQ(t->GetOptParameter(0, 0, const_cast<char*>("TABLENAME"), &type, &len, &value), DBERR_NONE);
+    EXPECT_EQ(type, 0x80490001u); // flagged for deltas
+    (void)name;
+}
+
+TEST(Packet, SubTypesWithoutANameHereSurviveASave)
+{
+    PacketBuilder b;
+    b.cols = {{"a", 0x00490001u, 0, {Width(10), SubType("Password")}}, {"b", 0x00010004u, 0, {SubType("Money")}}};
+    b.rows = {Row{0, {Var("x"), Int(1, 4)}}};
+    DSRef<IDSBase> t;
+    ASSERT_EQ(Load(b.Packet(), t), DBERR_NONE);
+    DSFLDDesc f[2];
+    ASSERT_EQ(t->GetFieldDescs(f), DBERR_NONE);
+    EXPECT_EQ(+f[0].iFldSubType, 255);
+    EXPECT_EQ(+f[1].iFldSubType, fldstMONEY);
+    const Bytes once = Stream(t.get());
+    DSRef<IDSBase> back;
+    ASSERT_EQ(Load(once, back), DBERR_NONE);
+    char name[256] = {};
+    std::uint32_t type = 0, len = 0;
+    const void* value = nullptr;
+    ASSERT_EQ(back->GetOptParameter(0, 1, const_cast<char*>("SUBTYPE"), &type, &len, &value), DBERR_NONE);
+    ASSERT_GE(len, 3u);
+    EXPECT_EQ(std::string(static_cast<const char*>(value) + 2), "Password");
+    EXPECT_EQ(Stream(back.get()), once);
+    (void)name;
 }

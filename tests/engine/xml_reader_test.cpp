@@ -272,3 +272,50 @@ TEST(XmlReader, ParamsBecomeTableAttributesAndParameters)
     EXPECT_TRUE(note);
     EXPECT_TRUE(limit);
 }
+
+TEST(XmlReader, AMissingValueOfAModifiedRowIsNullWithoutRowUnchanged)
+{
+    // a document that marks nothing unchanged: an absent memo of the modified
+    // version is null, as in documents written before unchanged values were kept
+    const std::string doc = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                            "<FIELD attrname=\"k\" fieldtype=\"i4\"/>"
+                            "<FIELD attrname=\"m\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/></FIELDS>"
+                            "<PARAMS CHANGE_LOG=\"2 1 8\"/></METADATA><ROWDATA>"
+                            "<ROW RowState=\"1\" k=\"1\" m=\"bWVtbw==\"/><ROW RowState=\"8\" k=\"2\"/>"
+                            "</ROWDATA></DATAPACKET>";
+    DSRef<IDSBase> t;
+    ASSERT_EQ(LoadXml(doc, t), DBERR_NONE);
+    auto c = OpenCursor(t.get());
+    ASSERT_EQ(c->MoveRelative(1), DBERR_NONE);
+    DSBool blank = 0;
+    ASSERT_EQ(c->GetField(nullptr, 2, nullptr, &blank), DBERR_NONE);
+    EXPECT_EQ(blank, BLANK_NULL);
+    std::int32_t k = 0;
+    ASSERT_EQ(c->GetField(nullptr, 1, &k, nullptr), DBERR_NONE);
+    EXPECT_EQ(k, 2);
+}
+
+TEST(XmlReader, KeptChoicesForOtherWritersDocuments)
+{
+    // an ADT ("struct") has no form this reader knows for its children and
+    // values: it is refused rather than guessed
+    DSRef<IDSBase> t;
+    EXPECT_EQ(LoadXml(Doc("<FIELD attrname=\"a\" fieldtype=\"struct\"/>", ""), t), DBERR_INVALIDFLDTYPE);
+    // a "PARAM" without "Type" of a table with UTF-8 metadata stays an 8-bit
+    // (UTF-8) string, as the writer leaves "Type" out for those
+    const std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><DATAPACKET "
+                            "Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"k\" fieldtype=\"i4\"/></FIELDS>"
+                            "<PARAMS><PARAM Name=\"NOTE\" Value=\"caf\xC3\xA9\"/></PARAMS></METADATA>"
+                            "<ROWDATA/></DATAPACKET>";
+    ASSERT_EQ(CreateDSBase(t.put()), DBERR_NONE);
+    ASSERT_EQ(t->SetProp(dspropUTF8METADATA, 1), DBERR_NONE);
+    ASSERT_EQ(t->AppendData(reinterpret_cast<const std::uint8_t*>(doc.data()), doc.size(), 1), DBERR_NONE);
+    std::uint32_t type = 0, len = 0;
+    const void* value = nullptr;
+    ASSERT_EQ(t->GetOptParameter(0, 0, const_cast<char*>("NOTE"), &type, &len, &value), DBERR_NONE);
+    EXPECT_EQ(type, 0x00490002u);
+    EXPECT_EQ(std::string(static_cast<const char*>(value) + 2, len - 2), "caf\xC3\xA9");
+    Bytes again;
+    ASSERT_EQ(StreamIn(t.get(), xmlUTF8, again), DBERR_NONE);
+    EXPECT_NE(AsText(again).find("<PARAM Name=\"NOTE\" Value=\"caf\xC3\xA9\"/>"), std::string::npos) << AsText(again);
+}

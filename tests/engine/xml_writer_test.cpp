@@ -276,3 +276,80 @@ TEST(XmlWriter, WhatHasNoXmlFormIsRefused)
         EXPECT_EQ(XmlOf(c.packet, xml), c.expected);
     }
 }
+
+TEST(XmlWriter, NamesADocumentCannotHoldBecomeColumnNumbers)
+{
+    // Outside UTF-8 a double-byte name, or one that would need a character
+    // reference, is no attribute name: it becomes "xF" and the column number,
+    // and "fieldname" keeps the name; the document reads back as written.
+    struct Case {
+        const char* what;
+        std::int32_t codePage;
+        bool utf8Metadata;
+        std::int32_t mode;
+        std::string name;
+        std::string attrname;
+    };
+    const Case cases[] = {
+        {"double-byte name, code-page document", 932, false, xmlON, "\x82\xA0", "xF2"},
+        {"double-byte name, UTF-8 document", 932, false, xmlUTF8, "\x82\xA0", "\xE3\x81\x82"},
+        {"UTF-8 name outside the document's page", 1252, true, xmlON, "\xCE\xB1", "xF2"},
+        {"single-byte name", 1252, false, xmlON, "caf\xE9", "caf\xE9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PacketBuilder b;
+        b.cols = {{"k", 0x00010004u}, {c.name, 0x00490001u, 0, {Width(10)}}};
+        b.rows = {Row{0, {Int(1, 4), Var("x")}}};
+        DSRef<IDSBase> t;
+        ASSERT_EQ(CreateDSBase(t.put()), DBERR_NONE);
+        ASSERT_EQ(t->SetProp(dspropANSICODEPAGE, static_cast<std::uintptr_t>(c.codePage)), DBERR_NONE);
+        ASSERT_EQ(t->SetProp(dspropUTF8METADATA, c.utf8Metadata), DBERR_NONE);
+        const Bytes p = b.Packet();
+        ASSERT_EQ(t->AppendData(p.data(), p.size(), 1), DBERR_NONE);
+        Bytes xml;
+        ASSERT_EQ(StreamIn(t.get(), c.mode, xml), DBERR_NONE);
+        EXPECT_NE(AsText(xml).find("attrname=\"" + c.attrname + "\""), std::string::npos) << AsText(xml);
+        EXPECT_NE(AsText(xml).find(" " + c.attrname + "=\"x\""), std::string::npos) << AsText(xml);
+        DSRef<IDSBase> back;
+        ASSERT_EQ(CreateDSBase(back.put()), DBERR_NONE);
+        ASSERT_EQ(back->SetProp(dspropANSICODEPAGE, static_cast<std::uintptr_t>(c.codePage)), DBERR_NONE);
+        ASSERT_EQ(back->SetProp(dspropUTF8METADATA, c.utf8Metadata), DBERR_NONE);
+        ASSERT_EQ(back->AppendData(xml.data(), xml.size(), 1), DBERR_NONE);
+        Bytes bin1, bin2;
+        ASSERT_EQ(StreamIn(t.get(), xmlOFF, bin1), DBERR_NONE);
+        ASSERT_EQ(StreamIn(back.get(), xmlOFF, bin2), DBERR_NONE);
+        EXPECT_EQ(bin2, bin1);
+    }
+}
+
+TEST(XmlWriter, DoubleByteTextIsWrittenOnce)
+{
+    // "\x82\xA0" is one character of code page 932 (U+3042)
+    struct Case {
+        std::int32_t mode;
+        std::string expected;
+    };
+    for (const Case& c : {Case{xmlUTF8, "v=\"a\xE3\x81\x82z\""}, Case{xmlON, "v=\"a&#12354;z\""}}) {
+        SCOPED_TRACE(c.mode);
+        PacketBuilder b;
+        b.cols = {{"v", 0x00490001u, 0, {Width(10)}}};
+        b.rows = {Row{0, {Var("a\x82\xA0z")}}};
+        DSRef<IDSBase> t;
+        ASSERT_EQ(CreateDSBase(t.put()), DBERR_NONE);
+        ASSERT_EQ(t->SetProp(dspropANSICODEPAGE, 932), DBERR_NONE);
+        const Bytes p = b.Packet();
+        ASSERT_EQ(t->AppendData(p.data(), p.size(), 1), DBERR_NONE);
+        Bytes xml;
+        ASSERT_EQ(StreamIn(t.get(), c.mode, xml), DBERR_NONE);
+        EXPECT_NE(AsText(xml).find(c.expected), std::string::npos) << AsText(xml);
+        DSRef<IDSBase> back;
+        ASSERT_EQ(CreateDSBase(back.put()), DBERR_NONE);
+        ASSERT_EQ(back->SetProp(dspropANSICODEPAGE, 932), DBERR_NONE);
+        ASSERT_EQ(back->AppendData(xml.data(), xml.size(), 1), DBERR_NONE);
+        Bytes bin1, bin2;
+        ASSERT_EQ(StreamIn(t.get(), xmlOFF, bin1), DBERR_NONE);
+        ASSERT_EQ(StreamIn(back.get(), xmlOFF, bin2), DBERR_NONE);
+        EXPECT_EQ(bin2, bin1);
+    }
+}
