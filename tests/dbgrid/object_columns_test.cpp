@@ -147,6 +147,14 @@ TEST_F(ObjectGridFixture, ArraysAndNestedObjectsGiveOneTitleRowPerLevel)
     EXPECT_EQ(span.Cells, (grids::TGridRect{ColumnOf(u"local.geo") + 1, 1, ColumnOf(u"local.geo") + 1, 1}));
     EXPECT_EQ(Grid->TitleSpan(ColumnOf(u"local.geo") + 1, 0).Cells,
               (grids::TGridRect{ColumnOf(u"local") + 1, 0, ColumnOf(u"local.geo") + 1, 0}));
+    // A stored object column moves with all its descendants, the children
+    // of its child object too.
+    Grid->Columns()->SetState(TDBGridColumnsState::csCustomized);
+    Column(ColumnOf(u"local"))->SetIndex(0);
+    EXPECT_EQ(FieldNames(),
+              (std::vector<std::u16string>{u"local", u"local.nome", u"local.geo", u"local.geo.lat", u"local.geo.lon",
+                                           u"codigo", u"fones", u"fones[0]", u"fones[1]"}));
+    EXPECT_EQ(Column(ColumnOf(u"local.geo.lon"))->Depth(), 2);
 }
 
 TEST_F(ObjectGridFixture, FlatViewShowsEveryLeafAsATopLevelColumn)

@@ -72,6 +72,7 @@ TEST_F(PopupEditorFixture, ShowsTheNestedRowsInAFloatingGridAtTheCurrentCell)
     EXPECT_TRUE(popup->Focused());
     // It takes the grid's look and behaviour.
     EXPECT_EQ(popup->DBOptions(), Grid->DBOptions());
+    EXPECT_FALSE(popup->ReadOnly());
     EXPECT_EQ(popup->Color(), Grid->Color());
     EXPECT_EQ(popup->FixedColor(), Grid->FixedColor());
     EXPECT_TRUE(popup->Font()->Equals(*Grid->Font()));
@@ -124,6 +125,22 @@ TEST_F(PopupEditorFixture, AnExistingPopupIsShownAgainAndGoesWithTheLink)
     DataSet->Close();
     Pump();
     EXPECT_TRUE(Popups().empty());
+}
+
+TEST_F(PopupEditorFixture, APopupOfAReadOnlyGridIsReadOnly)
+{
+    OpenOrders();
+    Grid->SetReadOnly(true);
+    Grid->ShowPopupEditor(ItensColumn());
+    Pump();
+    ASSERT_EQ(Popups().size(), 1u);
+    grids::TCustomDBGrid* popup = Popups()[0];
+    EXPECT_TRUE(popup->ReadOnly());
+    popup->SetCol(2);
+    hl::TypeText(u"7");
+    Pump();
+    EXPECT_EQ(Itens->NestedDataSet()->State(), data::TDataSetState::dsBrowse);
+    EXPECT_EQ(popup->CellText(1, 0), u"10");
 }
 
 TEST_F(PopupEditorFixture, TheEditButtonOpensThePopupUnlessTheGridHandlesIt)
