@@ -3,12 +3,15 @@
 #include "grids/db_columns.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "components/reader.h"
 #include "components/writer.h"
 #include "core/ustring.h"
 #include "data/dataset.h"
 #include "data/field.h"
+#include "data/field_object.h"
 #include "grids/db_grid.h"
 #include "platform/syscolors.h"
 
@@ -228,7 +231,7 @@ data::TField* TColumn::Field() const
         TCustomDBGrid* g = Grid();
         data::TDataSet* ds = g ? g->DataLink()->DataSet() : nullptr;
         if (ds && (ds->Active() || !ds->DefaultFields()))
-            if (data::TField* f = ds->FindField(FFieldName))
+            if (data::TField* f = FindGridField(ds, FFieldName))
                 const_cast<TColumn*>(this)->SetField(f);
     }
     return FField;
@@ -262,7 +265,7 @@ void TColumn::SetFieldName(const std::u16string& value)
     data::TField* f = nullptr;
     TCustomDBGrid* g = Grid();
     if (g && g->DataLink()->DataSet() && !g->InState(TComponentState::csLoading) && !value.empty())
-        f = g->DataLink()->DataSet()->FindField(value);
+        f = FindGridField(g->DataLink()->DataSet(), value);
     FFieldName = value;
     SetField(f);
     Changed(false);
@@ -447,10 +450,60 @@ void TColumn::SetVisible(bool value)
     Changed(true);
 }
 
+bool TColumn::Visible() const
+{
+    if (!FVisible)
+        return false;
+    const TColumn* p = ParentColumn();
+    return !p || p->Visible();
+}
+
+bool TColumn::Showing() const
+{
+    if (!FVisible || Expanded())
+        return false;
+    for (const TColumn* p = ParentColumn(); p; p = p->ParentColumn())
+        if (!p->FVisible || !p->Expanded())
+            return false;
+    return true;
+}
+
 bool TColumn::Expandable() const
 {
     const data::TField* f = Field();
     return f && (f->DataType() == data::TFieldType::ftADT || f->DataType() == data::TFieldType::ftArray);
+}
+
+TColumn* TColumn::ParentColumn() const
+{
+    const data::TField* f = Field();
+    const data::TField* parent = f ? f->ParentField() : nullptr;
+    if (!parent || !Collection())
+        return nullptr;
+    for (int i = Index() - 1; i >= 0; --i) {
+        auto* c = static_cast<TColumn*>(Collection()->Items(i));
+        if (c->Field() == parent)
+            return c;
+    }
+    return nullptr;
+}
+
+int TColumn::Depth() const
+{
+    int depth = 0;
+    for (const TColumn* p = ParentColumn(); p; p = p->ParentColumn())
+        ++depth;
+    return depth;
+}
+
+bool TColumn::IsDescendantOf(const TColumn* ancestor) const
+{
+    if (!ancestor || ancestor == this)
+        return false;
+    for (const TColumn* p = ParentColumn(); p; p = p->ParentColumn())
+        if (p == ancestor)
+            return true;
+    return false;
 }
 
 TImeMode TColumn::ImeMode() const { return FImeMode; }
@@ -487,21 +540,69 @@ void TColumn::SetExpanded(bool value)
 void TColumn::SetIndex(int value)
 {
     TCustomDBGrid* g = Grid();
-    if (!FStored && g && g->DataLink()->Active() && Collection() && value >= 0 && value < Collection()->Count()) {
-        // The dataset's field order follows a dynamic column's move.
-        data::TField* target = static_cast<TColumn*>(Collection()->Items(value))->Field();
+    TCollection* cols = Collection();
+    if (!cols || value < 0 || value >= cols->Count()) {
+        TCollectionItem::SetIndex(value);
+        return;
+    }
+    // The columns of this column's child fields, right after it.
+    const int first = Index();
+    int count = 1;
+    while (first + count < cols->Count() && static_cast<TColumn*>(cols->Items(first + count))->IsDescendantOf(this))
+        ++count;
+    if (!FStored) {
+        // The dataset's field order follows a dynamic column's move: the field
+        // at the target position, taken at this column's depth, gives its
+        // place to this column's field.
+        const TColumn* target = static_cast<TColumn*>(cols->Items(value));
+        for (int d = target->Depth() - Depth(); d > 0 && target->ParentColumn(); --d)
+            target = target->ParentColumn();
+        data::TField* targetField = target->Field();
         data::TField* mine = Field();
-        if (target && mine && g->AcquireLayoutLock()) {
+        if (g && g->DataLink()->Active() && targetField && mine && target != this &&
+            targetField->ParentField() == mine->ParentField() && g->AcquireLayoutLock()) {
             try {
-                mine->SetIndex(target->Index());
+                mine->SetIndex(targetField->Index());
             } catch (...) {
                 g->EndLayout();
                 throw;
             }
             g->EndLayout();
+            // The layout pass has put a group of columns in the fields' new
+            // order already; moving its first column alone would split it
+            // until the next pass.
+            if (count > 1)
+                return;
         }
+        TCollectionItem::SetIndex(value);
+        return;
     }
-    TCollectionItem::SetIndex(value);
+    // A stored column moves together with the columns of its child fields
+    // that follow it, as one block.
+    if (count == 1 || !g) {
+        TCollectionItem::SetIndex(value);
+        return;
+    }
+    if (value >= first && value < first + count)
+        return;
+    g->BeginLayout();
+    try {
+        std::vector<TCollectionItem*> block;
+        for (int i = 0; i < count; ++i)
+            block.push_back(cols->Items(first + i));
+        // Moving right, the block ends at `value` (its last column goes first);
+        // moving left, it starts there.
+        if (value > first)
+            for (int i = count - 1; i >= 0; --i)
+                block[static_cast<size_t>(i)]->TCollectionItem::SetIndex(value - (count - 1 - i));
+        else
+            for (int i = 0; i < count; ++i)
+                block[static_cast<size_t>(i)]->TCollectionItem::SetIndex(value + i);
+    } catch (...) {
+        g->EndLayout();
+        throw;
+    }
+    g->EndLayout();
 }
 
 void TColumn::RestoreDefaults()
@@ -635,9 +736,18 @@ void TDBGridColumns::RebuildColumns()
     try {
         Clear();
         data::TDataSet* ds = FGrid && FGrid->DataSource() ? FGrid->DataSource()->DataSet() : nullptr;
+        // The columns of an object field's children follow its own column.
+        std::function<void(data::TFields&)> add = [&](data::TFields& fields) {
+            for (int i = 0; i < fields.Count(); ++i) {
+                data::TField* f = fields[i];
+                Add()->SetFieldName(f->FullName());
+                if (f->DataType() == data::TFieldType::ftADT || f->DataType() == data::TFieldType::ftArray)
+                    if (auto* object = dynamic_cast<data::TObjectField*>(f))
+                        add(object->Fields());
+            }
+        };
         if (ds)
-            for (int i = 0; i < ds->Fields().Count(); ++i)
-                Add()->SetFieldName(ds->Fields()[i]->FullName());
+            add(ds->Fields());
     } catch (...) {
         if (locked)
             FGrid->EndLayout();

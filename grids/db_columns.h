@@ -124,15 +124,27 @@ public:
     bool ReadOnly() const;
     void SetReadOnly(bool value);
     bool DefaultReadOnly() const;
-    bool Visible() const { return FVisible; }
+    // Own flag, and false while a parent column is hidden.
+    bool Visible() const;
     void SetVisible(bool value);
-    bool Showing() const { return FVisible; }
+    // Whether the column has a grid column of its own: visible, not itself
+    // expanded, and every parent column expanded.
+    bool Showing() const;
     // Expanded: shows an object field's children instead of the column itself;
     // only an expandable column (an ADT or array field) is ever expanded.
     bool Expanded() const { return FExpanded && Expandable(); }
     void SetExpanded(bool value);
     bool Expandable() const;
-    bool IsExpandedStored() const { return Expandable() && !FExpanded; }
+    // A collapsed column keeps its state in the form description unless it is
+    // known to be flat (its field bound and not an object field).
+    bool IsExpandedStored() const { return !FExpanded && (Expandable() || !Field()); }
+    // The column of the field's parent object field, searched among the
+    // columns before this one; nil for a top-level field.
+    TColumn* ParentColumn() const;
+    // The number of parent steps.
+    int Depth() const;
+    // Whether `ancestor` is reached through the parent columns.
+    bool IsDescendantOf(const TColumn* ancestor) const;
     TColumnTitle* Title() const { return FTitle.get(); }
     void SetTitle(TColumnTitle* value) { FTitle->Assign(value); }
     const std::vector<std::u16string>& PickList() const { return FPickList->Strings(); }

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "data/field.h"
 #include "grids/grid_errors.h"
+#include "platform/messages.h"
 #include "platform/syscolors.h"
+#include "platform/window.h"
 
 namespace grids {
 
@@ -61,6 +64,7 @@ TCustomDBGrid::TCustomDBGrid(TComponent* owner) : TCustomGrid(owner), FTitleFont
 
 TCustomDBGrid::~TCustomDBGrid()
 {
+    FreePopupGrids();
     FColumns->Clear();
     FDataLink->SetDataSource(nullptr);
     FDataLink.reset();
@@ -325,9 +329,10 @@ void TCustomDBGrid::DefineFieldMap()
         return;
     }
     FDataLink->SetSparseMap(false);
-    data::TDataSet* ds = FDataLink->DataSet();
-    for (int i = 0; i < ds->Fields().Count(); ++i)
-        if (data::TField* f = ds->Fields()[i]; f->Visible())
+    // Every visible field, the children of object fields right after their parent.
+    data::TFieldList& fields = FDataLink->DataSet()->FieldList();
+    for (int i = 0; i < fields.Count(); ++i)
+        if (data::TField* f = fields.Fields(i); f->Visible())
             FDataLink->AddMapping(f->FullName());
 }
 
@@ -379,13 +384,37 @@ void TCustomDBGrid::MeasureRowHeights()
     SetDefaultRowHeight(rowHeight);
     if (!FOptions.Contains(dgTitles) || FTitleOffset == 0)
         return;
-    int titleHeight = 0;
-    for (int i = 0; i < FColumns->Count(); ++i)
-        if (FColumns->Items(i)->Showing())
-            titleHeight = std::max(titleHeight, FColumns->Items(i)->Title()->Font()->Handle().TextExtent(u"Wg").cy + 4);
-    if (titleHeight == 0)
-        titleHeight = FTitleFont->Handle().TextExtent(u"Wg").cy + 4;
-    SetRowHeights(0, titleHeight);
+    // One height per title level, from the title fonts of the columns at
+    // that depth (an expandable column's title holds its expand button).
+    std::vector<int> heights(static_cast<size_t>(FTitleOffset), 0);
+    for (int i = 0; i < FColumns->Count(); ++i) {
+        TColumn* c = FColumns->Items(i);
+        const int depth = c->Depth();
+        if (depth >= FTitleOffset)
+            continue;
+        int h = c->Title()->Font()->Handle().TextExtent(u"Wg").cy + 4;
+        if (c->Expandable())
+            h = std::max(h, platform::GetSystemMetrics(platform::SM_CYHSCROLL));
+        int& level = heights[static_cast<size_t>(depth)];
+        level = std::max(level, h);
+    }
+    if (heights[0] == 0)
+        heights[0] = FTitleFont->Handle().TextExtent(u"Wg").cy + 4;
+    for (int32_t level = 0; level < FTitleOffset; ++level)
+        SetRowHeights(level,
+                      heights[static_cast<size_t>(level)] > 0 ? heights[static_cast<size_t>(level)] : heights[0]);
+}
+
+int32_t TCustomDBGrid::ObjectTitleRows() const
+{
+    // With object fields, one title level per depth of a showing column.
+    data::TDataSet* ds = FDataLink->DataSet();
+    int32_t depth = 0;
+    if (ds && ds->ObjectView())
+        for (int i = 0; i < FColumns->Count(); ++i)
+            if (TColumn* c = FColumns->Items(i); c->Showing())
+                depth = std::max<int32_t>(depth, c->Depth());
+    return depth + 1;
 }
 
 void TCustomDBGrid::SetColumnAttributes()
@@ -431,10 +460,23 @@ void TCustomDBGrid::InternalLayout()
         SetFixedCols(0);
     SetColCount(cols);
     SetFixedCols(FIndicatorOffset);
-    FTitleOffset = FOptions.Contains(dgTitles) ? 1 : 0;
+    FTitleOffset = FOptions.Contains(dgTitles) ? ObjectTitleRows() : 0;
     UpdateRowCount();
     MeasureRowHeights();
+    // Several title levels take more room than the one row the record window
+    // was sized with: size it again for the rows left.
+    if (FTitleOffset > 1)
+        UpdateRowCount();
     SetColumnAttributes();
+    // A current column that lost its room (collapsed into its object field's
+    // column, or hidden) gives way to the nearest shown one, leftwards first.
+    if (Col() >= FIndicatorOffset && Col() < ColCount() && ColWidths(Col()) <= 0) {
+        int32_t c = Cols().PrevShown(Col());
+        if (c < FIndicatorOffset)
+            c = Cols().NextShown(Col());
+        if (c >= FIndicatorOffset && c < ColCount())
+            MoveColRow(c, Row(), true, false);
+    }
     UpdateActive();
     InvalidateGrid();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/data_source.h"
@@ -48,6 +49,11 @@ inline constexpr TDBGridOptions DefaultDBGridOptions{dgEditing,      dgTitles,  
 
 // The grid options an option set turns on.
 TGridOptions GridOptionsFor(TDBGridOptions options);
+
+// A field by its full name: a top-level field, or (when the dataset shows
+// object fields with their children) a child of an object field
+// ("Address.City", "Phones[1]"). None when absent.
+data::TField* FindGridField(data::TDataSet* dataSet, std::u16string_view fullName);
 
 class TGridDataLink : public data::TDataLink {
     DECLARE_CLASS(TGridDataLink, data::TDataLink)
@@ -189,6 +195,26 @@ public:
     void FieldDestroyed(data::TField* field);
     bool SelectFieldColumn(data::TField* field);
 
+    // --- titles of object fields ---
+    // The title a title cell shows: its master column (the cell's column's
+    // ancestor at the row's depth; the column itself for flat columns) and
+    // the cells it covers (a parent's title spans its children's cells; the
+    // title of a column with a grid column of its own reaches down to the
+    // last title row). No master: a nil column.
+    struct TTitleSpan {
+        TColumn* Master = nullptr;
+        TGridRect Cells{0, 0, -1, -1};
+    };
+    TTitleSpan TitleSpan(int32_t rawCol, int32_t row) const;
+    // The rectangle of the title that title cell (rawCol, row) shows, from
+    // that cell's own rectangle `cell` (left-to-right client coordinates).
+    platform::TRect CalcTitleRect(int32_t rawCol, int32_t row, const platform::TRect& cell, TColumn*& master) const;
+    // The expand button inside a title's text rectangle (empty when the
+    // master is not expandable or too narrow for it).
+    platform::TRect ExpandButtonRect(const platform::TRect& title, const TColumn* master) const;
+    // The expandable column whose expand button lies under a client point.
+    TColumn* ExpandButtonAt(int x, int y) const;
+
     // --- editor buttons ---
     // A click on the editor's ellipsis button: OnEditButtonClick when
     // assigned, else the pop-up editor of the selected column.
@@ -259,6 +285,13 @@ protected:
     void ColWidthsChanged() override;
     void ColumnMoved(int32_t from, int32_t to) override;
     void TopLeftChanged() override;
+    // Object fields: hot titles span their groups, drags keep to sibling
+    // groups, and a parent group's title is no sizing zone.
+    TGridRect CalcExpandedCellRect(TGridCoord c) override;
+    bool BeginColumnDrag(int32_t& origin, int32_t& destination) override;
+    bool CheckColumnDrag(int32_t& origin, int32_t& destination) override;
+    bool EndColumnDrag(int32_t& origin, int32_t& destination) override;
+    TSizingHit CalcSizingState(int x, int y) const override;
     // The vertical bar maps records, not rows (UpdateScrollBar): the generic
     // row mapping must never set or hide it.
     bool OwnsVertScrollBar() const override { return true; }
@@ -267,6 +300,7 @@ private:
     void InternalLayout();
     void ResetColumnFieldBindings();
     void MeasureRowHeights();
+    int32_t ObjectTitleRows() const;
     void TitleFontChanged(components::TObject*);
     void NextRow(bool select, bool shift);
     void PriorRow(bool select, bool shift);
@@ -277,7 +311,13 @@ private:
     void VScroll(int code);
     bool AcquireFocus();
     void DrawIndicator(platform::DeviceContext& dc, const platform::TRect& rect, int32_t dataRow, int frameOffset);
-    void DrawTitleCell(platform::DeviceContext& dc, platform::TRect rect, TColumn* column, TGridDrawState& state);
+    void DrawTitleCell(platform::DeviceContext& dc, int32_t col, int32_t row, const platform::TRect& cell,
+                       TGridDrawState& state);
+    bool ShowsObjectTitles() const;
+    platform::TRect TitleTextRect(const platform::TRect& title) const;
+    int32_t SiblingDropColumn(int32_t origin, int32_t destination) const;
+    // Pop-up grids of nested datasets owned by the grid.
+    void FreePopupGrids();
     void WriteText(platform::DeviceContext& dc, const platform::TRect& rect, int dx, int dy, const std::u16string& text,
                    data::TAlignment alignment);
     bool InsertPendingUntouched() const;
@@ -304,6 +344,7 @@ private:
     int FUpdateLock = 0;
     int FLayoutLock = 0;
     bool FLayoutDeferred = false;
+    int32_t FPressedTitleRow = 0;
 };
 
 class TDBGrid : public TCustomDBGrid {

@@ -306,6 +306,14 @@ void TCustomDBGrid::MouseDown(controls::TMouseButton button, TShiftState shift, 
     if (!AcquireFocus())
         return;
     const TGridCoord cell = MouseCoord(x, y);
+    FPressedTitleRow = cell.Y;
+    // The expand button of an object field's title expands or collapses its column.
+    if (button == controls::TMouseButton::mbLeft && !Sizing(x, y))
+        if (TColumn* c = ExpandButtonAt(x, y)) {
+            c->SetExpanded(!c->Expanded());
+            ReleaseCapture();
+            return;
+        }
     const bool generic = Sizing(x, y) || cell.X < 0 || cell.Y < 0 ||
                          (cell.Y < FTitleOffset && FOptions.Contains(dgColumnResize)) ||
                          (cell.Y < FTitleOffset && FOptions.Contains(dgTitleClick)) || !FDataLink->Active();
@@ -641,15 +649,6 @@ void TCustomDBGrid::EditButtonClick()
     const int32_t i = SelectedIndex();
     if (i >= 0 && i < FColumns->Count())
         ShowPopupEditor(FColumns->Items(i));
-}
-
-void TCustomDBGrid::ShowPopupEditor(TColumn* column, int, int)
-{
-    // Only a column bound to a nested dataset field has a pop-up editor.
-    data::TField* f = column ? column->Field() : nullptr;
-    if (!f || f->DataType() != data::TFieldType::ftDataSet)
-        return;
-    // Nested datasets are not shown in a pop-up grid yet; the click does nothing more.
 }
 
 } // namespace grids

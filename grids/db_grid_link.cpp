@@ -13,6 +13,16 @@ namespace grids {
 using namespace components;
 using data::TDataSetState;
 
+data::TField* FindGridField(data::TDataSet* dataSet, std::u16string_view fullName)
+{
+    if (!dataSet || fullName.empty())
+        return nullptr;
+    data::TField* f = dataSet->FindField(fullName);
+    if (!f && dataSet->ObjectView())
+        f = dataSet->FieldList().Find(fullName);
+    return f;
+}
+
 TGridDataLink::TGridDataLink(TCustomDBGrid* grid) : FGrid(grid) { SetVisualControl(true); }
 
 void TGridDataLink::AddMapping(const std::u16string& fieldName)
@@ -21,9 +31,13 @@ void TGridDataLink::AddMapping(const std::u16string& fieldName)
         InvalidOp(STooManyColumns);
     data::TDataSet* ds = DataSet();
     data::TField* f = nullptr;
-    if (ds)
-        f = FSparseMap ? (fieldName.empty() ? nullptr : ds->FindField(fieldName)) : ds->FieldByName(fieldName);
-    FFieldMap.push_back(f ? ds->Fields().IndexOf(f) : -1);
+    if (ds) {
+        f = FindGridField(ds, fieldName);
+        if (!f && !FSparseMap)
+            ds->FieldByName(fieldName); // raises the dataset's field-not-found error
+    }
+    // Entries index the list of all fields, the children of object fields included.
+    FFieldMap.push_back(f ? ds->FieldList().IndexOfObject(f) : -1);
     if (f)
         FGrid->FreeNotification(f);
 }
@@ -37,9 +51,9 @@ data::TField* TGridDataLink::Fields(int32_t i) const
 {
     const int32_t m = GetMappedIndex(i);
     data::TDataSet* ds = DataSet();
-    if (m < 0 || !ds || m >= ds->Fields().Count())
+    if (m < 0 || !ds || m >= ds->FieldList().Count())
         return nullptr;
-    return ds->Fields()[m];
+    return ds->FieldList().Fields(m);
 }
 
 bool TGridDataLink::DefaultFields() const

@@ -1,5 +1,6 @@
 // Painting of the data grid's cells: titles, the indicator column with its
 // record-state images, and data cells with the field's display text.
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include "data/field.h"
 #include "grids/db_grid.h"
 #include "platform/bitmap.h"
+#include "platform/region.h"
 #include "platform/resources.h"
 #include "platform/syscolors.h"
 
@@ -151,25 +153,62 @@ void TCustomDBGrid::DrawIndicator(DeviceContext& dc, const platform::TRect& rect
     dc.DrawBitmap(*bmp, {x, y, x + size, y + size});
 }
 
-void TCustomDBGrid::DrawTitleCell(DeviceContext& dc, platform::TRect rect, TColumn* column, TGridDrawState& state)
+void TCustomDBGrid::DrawTitleCell(DeviceContext& dc, int32_t col, int32_t row, const platform::TRect& cell,
+                                  TGridDrawState& state)
 {
-    const bool bothLines = FOptions.Contains(dgRowLines) && FOptions.Contains(dgColLines);
-    const platform::TRect cell = rect;
-    if (bothLines) {
-        rect.Left += 1;
-        rect.Top += 1;
-        rect.Right -= 1;
-        rect.Bottom -= 1;
+    TColumn* master = nullptr;
+    const platform::TRect title = CalcTitleRect(col, row, cell, master);
+    if (!master) {
+        DrawCellBackground(cell, FixedColor(), state, col, row);
+        return;
     }
+    // A title that covers several cells is drawn whole by each of them,
+    // clipped to the cell and to the lines inside the title.
+    const TTitleSpan span = TitleSpan(col, row);
+    const TGridDrawInfo info = CalcDrawInfo();
+    const int hl = info.Horz.EffectiveLineWidth, vl = info.Vert.EffectiveLineWidth;
+    platform::TRect clip = cell;
+    if (col < span.Cells.Right)
+        clip.Right += hl;
+    if (row < span.Cells.Bottom)
+        clip.Bottom += vl;
+    for (int32_t i = col - 1; i >= span.Cells.Left && i >= LeftCol() && ColWidths(i) <= 0; --i)
+        clip.Left -= hl;
+    // The painting pass clips each cell to itself: widen that to the lines
+    // inside the title, staying within the title rows' scrolling part.
+    clip.Left = std::max(clip.Left, info.Horz.FixedBoundary);
+    clip.Right = std::min(clip.Right, info.Horz.GridBoundary);
+    clip.Bottom = std::min(clip.Bottom, info.Vert.FixedBoundary);
+    dc.SaveDC();
+    struct Restore {
+        DeviceContext& Dc;
+        ~Restore() { Dc.RestoreDC(-1); }
+    } restore{dc};
+    const Region widened(clip);
+    dc.SelectClipRgn(&widened);
+
+    const bool bothLines = FOptions.Contains(dgRowLines) && FOptions.Contains(dgColLines);
+    platform::TRect rect = TitleTextRect(title);
     const int frameOffset = bothLines ? 1 : 2;
-    dc.SelectFont(column->Title()->Font()->Handle());
-    dc.SetTextColor(ColorToRGB(column->Title()->Font()->Color()));
-    DrawCellBackground(cell, column->Title()->Color(), state, 0, 0);
-    dc.SetBkColor(ColorToRGB(column->Title()->Color()));
+    TColumnTitle* t = master->Title();
+    dc.SelectFont(t->Font()->Handle());
+    dc.SetTextColor(ColorToRGB(t->Font()->Color()));
+    DrawCellBackground(title, t->Color(), state, col, row);
+    dc.SetBkColor(ColorToRGB(t->Color()));
+    // An object field's title carries the button that expands or collapses it.
+    const platform::TRect button = ExpandButtonRect(rect, master);
+    if (!button.IsEmpty()) {
+        const bool pointsRight = master->Expanded() == RightToLeft();
+        dc.DrawFrameControl(button, DFC_SCROLL, (pointsRight ? DFCS_SCROLLRIGHT : DFCS_SCROLLLEFT) | DFCS_FLAT);
+        if (RightToLeft())
+            rect.Left = button.Right;
+        else
+            rect.Right = button.Left;
+    }
     const int offset = frameOffset + (state.Contains(gdPressed) ? 1 : 0);
-    WriteText(dc, rect, offset, offset, column->Title()->Caption(), column->Title()->Alignment());
+    WriteText(dc, rect, offset, offset, t->Caption(), t->Alignment());
     if (bothLines && !state.Contains(gdPressed)) {
-        platform::TRect r = cell;
+        platform::TRect r = title;
         dc.DrawEdge(r, BDR_RAISEDINNER, BF_BOTTOMRIGHT);
         dc.DrawEdge(r, BDR_RAISEDINNER, BF_TOPLEFT);
         state = state - TGridDrawState{gdFixed};
@@ -200,7 +239,7 @@ void TCustomDBGrid::DrawCell(int32_t col, int32_t row, const platform::TRect& re
         if (!column->Showing())
             return;
         if (dataRow < 0) {
-            DrawTitleCell(dc, rect, column, state);
+            DrawTitleCell(dc, col, row, rect, state);
         } else if (FDataLink->Active()) {
             dc.SelectFont(column->Font()->Handle());
             COLORREF textColor = ColorToRGB(column->Font()->Color());

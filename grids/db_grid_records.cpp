@@ -20,9 +20,18 @@ void TCustomDBGrid::UpdateRowCount()
     if (RowCount() <= FTitleOffset)
         SetRowCount(FTitleOffset + 1);
     if (FixedRows() != FTitleOffset) {
+        const TGridCoord topLeft = TopLeft();
+        const int32_t col = Col();
         if (Row() < FTitleOffset)
             FocusCell(Col(), FTitleOffset, true);
         SetFixedRows(FTitleOffset);
+        // Another number of title rows (object fields expanded or collapsed)
+        // keeps the current column and the first column shown.
+        if (col != Col() && col >= FixedCols() && col < ColCount()) {
+            MoveColRow(col, Row(), true, false);
+            SetLeftCol(std::clamp(topLeft.X, FixedCols(), ColCount() - 1));
+            ClampInView(Current());
+        }
     }
     if (FDataLink->Active() && FDataLink->RecordCount() > 0 && HandleAllocated()) {
         SetRowCount(1000);
@@ -64,9 +73,12 @@ void TCustomDBGrid::LinkActive(bool value)
     try {
         LayoutChanged();
     } catch (...) {
+        FreePopupGrids();
         UpdateScrollBar();
         throw;
     }
+    // The pop-up grids of nested datasets belong to the link's old dataset.
+    FreePopupGrids();
     UpdateScrollBar();
     if (value && FOptions.Contains(dgAlwaysShowEditor))
         ShowEditor();

@@ -202,7 +202,7 @@ public:
         int32_t Index = -1;
         int Pos = 0, Ofs = 0;
     };
-    TSizingHit CalcSizingState(int x, int y) const;
+    virtual TSizingHit CalcSizingState(int x, int y) const;
 
     // Touch panning: whole rows (columns) per cell of travel.
     void PanBegin(int x, int y) noexcept { FPanPoint = {x, y}; }
