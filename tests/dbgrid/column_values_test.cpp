@@ -10,8 +10,11 @@ TEST_F(DBGridFixture, ACopiedColumnIsBoundToTheCopiedField)
     Grid->Columns()->SetState(TDBGridColumnsState::csCustomized);
     TColumn* first = Grid->Columns()->Items(0);
     ASSERT_EQ(first->Field(), Codigo);
+    Grid->BeginLayout(); // no layout pass binds it behind the copy's back
     first->Assign(Grid->Columns()->Items(1));
     EXPECT_EQ(first->FieldName(), u"nome");
+    EXPECT_EQ(first->Field(), Nome);
+    Grid->EndLayout();
     EXPECT_EQ(first->Field(), Nome);
     EXPECT_EQ(Grid->Columns()->Items(1)->Field(), Nome);
 }
