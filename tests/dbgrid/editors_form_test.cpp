@@ -17,6 +17,7 @@
 #include "data/register_data_classes.h"
 #include "grids/db_grid.h"
 #include "grids/db_grid_inplace_edit.h"
+#include "grids/string_grid.h"
 #include "platform/headless.h"
 
 namespace dbgrid_test {
@@ -195,6 +196,26 @@ TEST_F(EditorsForm, TheMaskShapesWhatIsTypedAndRefusesAnIncompleteValue)
     EXPECT_EQ(Cell(2, 0), u"11122-333");
     People->First();
     EXPECT_EQ(Field(u"cep"), u"11122333"); // stored without the literal
+}
+
+// Leaving the grid with an incomplete masked text: refused, the focus back in the editor.
+TEST_F(EditorsForm, LeavingTheGridWithAnIncompleteMaskedTextKeepsTheEditor)
+{
+    auto* other = new TStringGrid(Form);
+    other->SetParent(Form);
+    other->SetBounds(8, 220, 100, 60);
+    Pump();
+    OpenOn(2);
+    Press(VK_RETURN);
+    Press(VK_RETURN);
+    Type(u"12");
+    other->SetFocus();
+    Pump();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], SInvalidInput);
+    EXPECT_EQ(platform::GetFocus(), Editor()->Handle());
+    EXPECT_EQ(Editor()->EditText(), u"12___-___");
+    EXPECT_EQ(Field(u"cep"), u"87654321");
 }
 
 TEST_F(EditorsForm, TheLookupDropsDownTheCitiesAndWritesTheChosenKey)
