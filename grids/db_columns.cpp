@@ -125,8 +125,21 @@ controls::TFont* TColumnTitle::Font() const
 
 void TColumnTitle::SetFont(controls::TFont* value)
 {
-    if (value)
-        FFont->Assign(value); // the change handler marks it assigned
+    if (!value)
+        return;
+    // Assigned, even a font equal to the default, it no longer follows the grid's title font.
+    FRefreshing = true;
+    try {
+        FFont->Assign(value);
+    } catch (...) {
+        FRefreshing = false;
+        throw;
+    }
+    FRefreshing = false;
+    if (FColumn) {
+        FColumn->FAssignedValues.Include(TColumnValue::cvTitleFont);
+        FColumn->Changed(false);
+    }
 }
 
 void TColumnTitle::ScaleFont(int m, int d)
@@ -356,8 +369,19 @@ controls::TFont* TColumn::Font() const
 
 void TColumn::SetFont(controls::TFont* value)
 {
-    if (value)
+    if (!value)
+        return;
+    // Assigned, even a font equal to the default, it no longer follows the grid's font.
+    FRefreshing = true;
+    try {
         FFont->Assign(value);
+    } catch (...) {
+        FRefreshing = false;
+        throw;
+    }
+    FRefreshing = false;
+    FAssignedValues.Include(TColumnValue::cvFont);
+    Changed(false);
 }
 
 void TColumn::FontChanged(TObject*)
@@ -629,7 +653,7 @@ void TColumn::Assign(TPersistent* source)
         Collection()->BeginUpdate();
     try {
         RestoreDefaults();
-        FFieldName = c->FieldName();
+        SetFieldName(c->FieldName()); // bound to the named field of this grid's dataset
         const TColumnValues v = c->FAssignedValues;
         if (v.Contains(TColumnValue::cvColor))
             SetColor(c->Color());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/ustring.h"
 #include "data/field.h"
 #include "grids/grid_errors.h"
 #include "platform/messages.h"
@@ -236,7 +237,22 @@ void TCustomDBGrid::FieldDestroyed(data::TField* field)
     if (ds && !ds->InState(TComponentState::csDestroying) && !ds->ControlsDisabled())
         EndLayout();
     else
-        CancelLayout();
+        DeferLayout(); // the columns are laid out again once the dataset settles
+}
+
+void TCustomDBGrid::PostDeferredLayout()
+{
+    if (!HandleAllocated())
+        return;
+    platform::MSG pending;
+    if (!platform::PeekMessage(pending, Handle(), CM_DEFERLAYOUT, CM_DEFERLAYOUT, platform::PM_NOREMOVE))
+        platform::PostMessage(Handle(), CM_DEFERLAYOUT);
+}
+
+void TCustomDBGrid::DeferLayout()
+{
+    PostDeferredLayout();
+    CancelLayout();
 }
 
 // ---- layout ----------------------------------------------------------------------------------
@@ -417,13 +433,31 @@ int32_t TCustomDBGrid::ObjectTitleRows() const
     return depth + 1;
 }
 
+bool TCustomDBGrid::LookupKeyReadOnly(const data::TField& field, bool askCanModify)
+{
+    data::TDataSet* ds = field.DataSet();
+    if (!ds || field.KeyFields().empty())
+        return true;
+    std::u16string_view names = field.KeyFields();
+    while (true) {
+        const size_t sep = names.find(u';');
+        const data::TField* key = ds->FindField(core::Trim(names.substr(0, sep)));
+        if (!key || key->ReadOnly() || (askCanModify && !key->CanModify()))
+            return true;
+        if (sep == std::u16string_view::npos)
+            return false;
+        names.remove_prefix(sep + 1);
+    }
+}
+
 void TCustomDBGrid::SetColumnAttributes()
 {
     const bool active = FDataLink->Active();
     for (int i = 0; i < FColumns->Count(); ++i) {
         TColumn* c = FColumns->Items(i);
         data::TField* f = c->Field();
-        const bool stop = c->Showing() && !c->ReadOnly() && active && f && !f->Calculated() && !f->ReadOnly();
+        const bool stop = c->Showing() && !c->ReadOnly() && active && f && !f->Calculated() && !f->ReadOnly() &&
+                          !(f->Lookup() && LookupKeyReadOnly(*f, false));
         const int32_t raw = DataToRawColumn(i);
         SetTabStops(raw, stop);
         SetColWidths(raw, c->Width());
@@ -436,6 +470,11 @@ void TCustomDBGrid::InternalLayout()
 {
     if (InState(TComponentState::csLoading) || InState(TComponentState::csDestroying))
         return;
+    // This pass does what a deferred one would.
+    if (HandleAllocated()) {
+        platform::MSG pending;
+        while (platform::PeekMessage(pending, Handle(), CM_DEFERLAYOUT, CM_DEFERLAYOUT, platform::PM_REMOVE)) {}
+    }
     // A collection that mixes made columns with stored ones keeps the stored ones.
     bool sawDynamic = false, mixed = false;
     for (int i = 0; i < FColumns->Count(); ++i) {

@@ -23,6 +23,9 @@ inline constexpr const char* SDeleteRecordQuestion = "Delete record?";
 inline constexpr const char* SDeleteMultipleRecordsQuestion = "Delete all selected records?";
 inline constexpr const char* SDataSetUnidirectional = "Operation not allowed on a unidirectional dataset";
 
+// The grid's private message for a deferred layout pass.
+inline constexpr uint32_t CM_DEFERLAYOUT = 1124;
+
 enum class TDBGridOption {
     dgEditing,
     dgAlwaysShowEditor,
@@ -167,10 +170,14 @@ public:
     std::u16string CellText(int32_t dataCol, int32_t dataRow) const;
 
     // --- layout ---
-    void LayoutChanged();
+    // Overridable, like the reactions below: a descendant may add to them.
+    virtual void LayoutChanged();
     void BeginLayout();
     void EndLayout();
     void CancelLayout();
+    // A layout pass that cannot run now: posted to the grid (once) and tried
+    // again when the message arrives; the layout lock taken is released.
+    void DeferLayout();
     bool AcquireLayoutLock();
     void BeginUpdate() { ++FUpdateLock; }
     void EndUpdate();
@@ -183,15 +190,17 @@ public:
     int ColWidthToTextLength(int width, controls::TFont* font) const;
 
     // --- dataset reactions (the link calls these) ---
-    void LinkActive(bool value);
+    virtual void LinkActive(bool value);
     void DataChanged();
-    void Scroll(int distance);
+    virtual void Scroll(int distance);
     void RecordChanged(data::TField* field);
     void EditingChanged();
     void UpdateData();
     void UpdateRowCount();
     void UpdateActive();
-    void UpdateScrollBar();
+    virtual void UpdateScrollBar();
+    // Whether the vertical bar was shown by the last UpdateScrollBar.
+    bool ScrollBarShown() const { return FOldScrollBarVisible; }
     void FieldDestroyed(data::TField* field);
     bool SelectFieldColumn(data::TField* field);
 
@@ -257,6 +266,7 @@ protected:
     void DrawCell(int32_t col, int32_t row, const platform::TRect& rect, TGridDrawState state) override;
     void DrawCellBackground(const platform::TRect& rect, core::TColor color, TGridDrawState state, int32_t col,
                             int32_t row) override;
+    void DrawCellHighlight(const platform::TRect& rect, TGridDrawState state, int32_t col, int32_t row) override;
     virtual bool HighlightCell(int32_t dataCol, int32_t dataRow, TGridDrawState state);
     virtual void DefineFieldMap();
     virtual void SetColumnAttributes();
@@ -295,9 +305,15 @@ protected:
     // The vertical bar maps records, not rows (UpdateScrollBar): the generic
     // row mapping must never set or hide it.
     bool OwnsVertScrollBar() const override { return true; }
+    // The editor's text is checked when it is written to the field (UpdateData).
+    void ValidateEditor() override {}
 
 private:
     void InternalLayout();
+    // Whether a lookup field's key fields are missing or read-only (or, when
+    // asked, cannot be modified now): the lookup then counts as read-only.
+    static bool LookupKeyReadOnly(const data::TField& field, bool askCanModify);
+    void PostDeferredLayout();
     void ResetColumnFieldBindings();
     void MeasureRowHeights();
     int32_t ObjectTitleRows() const;
@@ -319,7 +335,7 @@ private:
     // Pop-up grids of nested datasets owned by the grid.
     void FreePopupGrids();
     void WriteText(platform::DeviceContext& dc, const platform::TRect& rect, int dx, int dy, const std::u16string& text,
-                   data::TAlignment alignment);
+                   data::TAlignment alignment, bool opaque = true);
     bool InsertPendingUntouched() const;
     void CheckUniDirectional(data::TDataSource* source) const;
 
@@ -345,6 +361,7 @@ private:
     int FLayoutLock = 0;
     bool FLayoutDeferred = false;
     int32_t FPressedTitleRow = 0;
+    bool FOldScrollBarVisible = false;
 };
 
 class TDBGrid : public TCustomDBGrid {

@@ -1,6 +1,8 @@
-// The data grid's editor: the column's pick list, read-only flag and edit button.
+// The data grid's editor: the column's pick list, the lookup list of a lookup
+// field, the read-only flag and the edit button.
 #include "grids/db_grid_inplace_edit.h"
 
+#include "data/data_source.h"
 #include "data/field.h"
 #include "grids/db_grid.h"
 #include "platform/window.h"
@@ -13,6 +15,14 @@ DEFINE_CLASS(TDBGridInplaceEdit)
 END_CLASS
 
 TDBGridInplaceEdit::TDBGridInplaceEdit(components::TComponent* owner) : TInplaceEditList(owner) {}
+
+TDBGridInplaceEdit::~TDBGridInplaceEdit()
+{
+    if (FDataList) {
+        FDataList->OnMouseRelease = {};
+        FDataList->ClearListSource();
+    }
+}
 
 TCustomDBGrid* TDBGridInplaceEdit::DBGrid() const { return dynamic_cast<TCustomDBGrid*>(Grid()); }
 
@@ -27,7 +37,17 @@ TColumn* TDBGridInplaceEdit::SelectedColumn() const
 
 void TDBGridInplaceEdit::UpdateContents()
 {
+    // The grid's edit style tells again whether this cell is a lookup.
+    FUseDataList = false;
     TInplaceEditList::UpdateContents();
+    if (FUseDataList) {
+        if (!FDataList) {
+            FDataList = std::make_unique<TPopupDataList>(nullptr);
+            FDataList->OnMouseRelease =
+                core::Closure<void(bool)>::Bind(this, [this](bool inside) { ListMouseRelease(inside); });
+        }
+        SetActiveList(FDataList.get());
+    }
     TColumn* c = SelectedColumn();
     FReadOnly = c && c->ReadOnly();
     SendMessage(Handle(), EM_SETREADONLY, FReadOnly ? 1 : 0, 0);
@@ -35,14 +55,44 @@ void TDBGridInplaceEdit::UpdateContents()
         SetDropDownRows(c->DropDownRows());
 }
 
-void TDBGridInplaceEdit::DropDown()
+void TDBGridInplaceEdit::DoGetPickListItems()
 {
-    if (!ListVisible() && ActiveList() == PickList())
+    if (!PickListLoaded())
         if (TColumn* c = SelectedColumn()) {
             PickList()->Items() = c->PickList();
             SetDropDownRows(c->DropDownRows());
         }
+    TInplaceEditList::DoGetPickListItems();
+}
+
+void TDBGridInplaceEdit::DropDown()
+{
+    if (!ListVisible() && FDataList && ActiveList() == FDataList.get()) {
+        TColumn* c = SelectedColumn();
+        data::TField* f = c ? c->Field() : nullptr;
+        if (!f || !f->Lookup() || !f->DataSet())
+            return;
+        // The list reads the lookup dataset through the editor's own data
+        // source and selects the row of the record's present key.
+        if (!FLookupSource)
+            FLookupSource = std::make_unique<data::TDataSource>(nullptr);
+        FLookupSource->SetDataSet(f->LookupDataSet());
+        SetDropDownRows(c->DropDownRows());
+        FDataList->SetListSource(FLookupSource.get(), f->LookupKeyFields(), f->LookupResultField());
+        FDataList->SetKeyValue(f->DataSet()->FieldValues(f->KeyFields()));
+    }
     TInplaceEditList::DropDown();
+}
+
+void TDBGridInplaceEdit::CloseUp(bool accept)
+{
+    const bool lookup = ListVisible() && FDataList && ActiveList() == FDataList.get();
+    TInplaceEditList::CloseUp(accept);
+    if (lookup) {
+        FDataList->ClearListSource();
+        if (FLookupSource)
+            FLookupSource->SetDataSet(nullptr);
+    }
 }
 
 void TDBGridInplaceEdit::DoEditButtonClick()
@@ -51,8 +101,32 @@ void TDBGridInplaceEdit::DoEditButtonClick()
         g->EditButtonClick();
 }
 
+void TDBGridInplaceEdit::AcceptLookupValue()
+{
+    TCustomDBGrid* g = DBGrid();
+    TColumn* c = SelectedColumn();
+    data::TField* f = c ? c->Field() : nullptr;
+    if (!g || !f || !f->Lookup() || !f->DataSet())
+        return;
+    const core::Variant key = FDataList->KeyValue();
+    data::TDataSet* ds = f->DataSet();
+    // The key goes to the record's key fields when every one of them may change.
+    for (data::TField* k : ds->GetFieldList(f->KeyFields()))
+        if (!k->CanModify())
+            return;
+    TGridDataLink* link = g->DataLink();
+    if (!link->Edit())
+        return;
+    ds->SetFieldValues(f->KeyFields(), key);
+    g->InvalidateEditor();
+}
+
 void TDBGridInplaceEdit::AcceptPickListValue(const std::u16string& value)
 {
+    if (FDataList && ActiveList() == FDataList.get()) {
+        AcceptLookupValue();
+        return;
+    }
     TCustomDBGrid* g = DBGrid();
     TColumn* c = SelectedColumn();
     if (!g || !c || !EditCanModify())

@@ -184,7 +184,10 @@ void TCustomDBGrid::MoveCol(int32_t rawCol, int direction)
 void TCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift)
 {
     controls::TWinControl::KeyDown(key, shift);
-    if (key == 0 || !FDataLink->Active() || !CanGridAcceptKey(key, {}))
+    if (key == 0 || !FDataLink->Active() ||
+        !CanGridAcceptKey(key,
+                          TGridShift{shift.Contains(TShiftStateItem::ssShift), shift.Contains(TShiftStateItem::ssCtrl),
+                                     shift.Contains(TShiftStateItem::ssAlt)}))
         return;
     data::TDataSet* ds = FDataLink->DataSet();
     const bool ctrl = shift.Contains(TShiftStateItem::ssCtrl);
@@ -314,9 +317,10 @@ void TCustomDBGrid::MouseDown(controls::TMouseButton button, TShiftState shift, 
             ReleaseCapture();
             return;
         }
-    const bool generic = Sizing(x, y) || cell.X < 0 || cell.Y < 0 ||
-                         (cell.Y < FTitleOffset && FOptions.Contains(dgColumnResize)) ||
-                         (cell.Y < FTitleOffset && FOptions.Contains(dgTitleClick)) || !FDataLink->Active();
+    const bool titleRow = cell.Y >= 0 && cell.Y < FTitleOffset &&
+                          (InState(components::TComponentState::csDesigning) || FOptions.Contains(dgColumnResize) ||
+                           FOptions.Contains(dgTitleClick));
+    const bool generic = Sizing(x, y) || cell.X < 0 || cell.Y < 0 || titleRow;
     if (generic) {
         if (FDataLink->Active() && (cell.X >= 0 || FDataLink->Editing()))
             FDataLink->UpdateDataNow();
@@ -326,7 +330,8 @@ void TCustomDBGrid::MouseDown(controls::TMouseButton button, TShiftState shift, 
     SetControlState(ControlState() - controls::TControlState{controls::TControlStateItem::csClicked});
     if (button == controls::TMouseButton::mbLeft && shift.Contains(TShiftStateItem::ssDouble))
         DblClick();
-    {
+    // Without records a press on a data cell moves nothing.
+    if (FDataLink->Active()) {
         UpdateGuard lock(this);
         FDataLink->UpdateDataNow();
         HideEditor();
@@ -374,6 +379,9 @@ void TCustomDBGrid::MouseUp(controls::TMouseButton button, TShiftState shift, in
     TCustomGrid::MouseUp(button, shift, x, y);
     if (wasSizing || button != controls::TMouseButton::mbLeft)
         return;
+    // A release over the editor the press opened belongs to the editor.
+    if (TInplaceEdit* e = InplaceEditor(); e && e->EditorVisible() && e->BoundsRect().Contains({x, y}))
+        return;
     const TGridCoord cell = MouseCoord(x, y);
     const int32_t dataCol = RawToDataColumn(cell.X);
     if (cell.X < FIndicatorOffset || dataCol < 0 || dataCol >= FColumns->Count() || cell.Y < 0)
@@ -386,17 +394,23 @@ void TCustomDBGrid::MouseUp(controls::TMouseButton button, TShiftState shift, in
     }
 }
 
-bool TCustomDBGrid::DoMouseWheelDown(TShiftState, TPoint)
+bool TCustomDBGrid::DoMouseWheelDown(TShiftState shift, TPoint pos)
 {
-    if (FDataLink->Active())
-        FDataLink->MoveBy(1);
+    if (WheelEvent(true, shift, pos))
+        return true;
+    if (!FDataLink->Active())
+        return false;
+    FDataLink->MoveBy(1);
     return true;
 }
 
-bool TCustomDBGrid::DoMouseWheelUp(TShiftState, TPoint)
+bool TCustomDBGrid::DoMouseWheelUp(TShiftState shift, TPoint pos)
 {
-    if (FDataLink->Active())
-        FDataLink->MoveBy(-1);
+    if (WheelEvent(false, shift, pos))
+        return true;
+    if (!FDataLink->Active())
+        return false;
+    FDataLink->MoveBy(-1);
     return true;
 }
 
@@ -473,6 +487,13 @@ void TCustomDBGrid::WndProc(controls::TMessage& m)
     switch (m.Msg) {
     case WM_VSCROLL:
         VScroll(LOWORD(m.WParam));
+        m.Result = 0;
+        return;
+    case CM_DEFERLAYOUT:
+        if (AcquireLayoutLock())
+            EndLayout();
+        else
+            PostDeferredLayout(); // still locked: once more later
         m.Result = 0;
         return;
     case WM_SIZE:
@@ -619,6 +640,18 @@ TEditStyle TCustomDBGrid::GetEditStyle(int32_t, int32_t)
     data::TField* f = c->Field();
     if (!f)
         return esSimple;
+    if (f->Lookup()) {
+        // A lookup drops down the rows of its lookup dataset when the key it
+        // would write may be written.
+        data::TDataSet* ds = f->DataSet();
+        const bool editable = ds && !LookupKeyReadOnly(*f, true) && !c->ReadOnly() && !f->ReadOnly() &&
+                              FDataLink->Active() && !FDataLink->ReadOnly();
+        if (!editable)
+            return esSimple;
+        if (auto* e = dynamic_cast<TDBGridInplaceEdit*>(InplaceEditor()))
+            e->SetUseDataList(true);
+        return esPickList;
+    }
     if (!c->PickList().empty() && !c->ReadOnly())
         return esPickList;
     if (f->DataType() == data::TFieldType::ftReference || f->DataType() == data::TFieldType::ftDataSet)

@@ -120,7 +120,7 @@ void TCustomDBGrid::DrawCellBackground(const platform::TRect& rect, core::TColor
 }
 
 void TCustomDBGrid::WriteText(DeviceContext& dc, const platform::TRect& rect, int dx, int dy,
-                              const std::u16string& text, data::TAlignment alignment)
+                              const std::u16string& text, data::TAlignment alignment, bool opaque)
 {
     const int width = dc.GetTextExtent(text).cx;
     int x = rect.Left + dx;
@@ -128,7 +128,16 @@ void TCustomDBGrid::WriteText(DeviceContext& dc, const platform::TRect& rect, in
         x = rect.Right - width - 3;
     else if (alignment == data::TAlignment::taCenter)
         x = rect.Left + rect.Width() / 2 - width / 2;
-    dc.ExtTextOut(x, rect.Top + dy, ETO_CLIPPED | ETO_OPAQUE, &rect, text);
+    // Over a gradient or a pressed frame the text leaves the background as drawn.
+    dc.ExtTextOut(x, rect.Top + dy, ETO_CLIPPED | (opaque ? ETO_OPAQUE : 0), &rect, text);
+}
+
+void TCustomDBGrid::DrawCellHighlight(const platform::TRect& rect, TGridDrawState state, int32_t col, int32_t row)
+{
+    // Multi-selected rows read as one band outside the classic style.
+    if (FOptions.Contains(dgMultiSelect) && FDataLink->Active() && InternalDrawingStyle() != gdsClassic)
+        state.Include(gdRowSelected);
+    TCustomGrid::DrawCellHighlight(rect, state, col, row);
 }
 
 void TCustomDBGrid::DrawIndicator(DeviceContext& dc, const platform::TRect& rect, int32_t dataRow, int frameOffset)
@@ -206,8 +215,8 @@ void TCustomDBGrid::DrawTitleCell(DeviceContext& dc, int32_t col, int32_t row, c
             rect.Right = button.Left;
     }
     const int offset = frameOffset + (state.Contains(gdPressed) ? 1 : 0);
-    WriteText(dc, rect, offset, offset, t->Caption(), t->Alignment());
-    if (bothLines && !state.Contains(gdPressed)) {
+    WriteText(dc, rect, offset, offset, t->Caption(), t->Alignment(), !BrushClear());
+    if (bothLines && !state.Contains(gdPressed) && InternalDrawingStyle() == gdsClassic) {
         platform::TRect r = title;
         dc.DrawEdge(r, BDR_RAISEDINNER, BF_BOTTOMRIGHT);
         dc.DrawEdge(r, BDR_RAISEDINNER, BF_TOPLEFT);
@@ -254,17 +263,20 @@ void TCustomDBGrid::DrawCell(int32_t col, int32_t row, const platform::TRect& re
                     if (data::TField* f = column->Field())
                         text = f->DisplayText();
                 }
-                const bool highlight = HighlightCell(dataCol, dataRow, state);
-                if (highlight && FDefaultDrawing) {
+                const bool highlight = HighlightCell(dataCol, dataRow, state) && FDefaultDrawing;
+                bool opaque = true;
+                if (highlight) {
+                    DrawCellHighlight(rect, state, col, row);
                     back = ColorToRGB(core::clHighlight);
                     textColor = ColorToRGB(core::clHighlightText);
+                    opaque = !BrushClear();
                 }
                 if (!Enabled())
                     textColor = ColorToRGB(core::clGrayText);
                 dc.SetTextColor(textColor);
                 dc.SetBkColor(back);
                 if (FDefaultDrawing)
-                    WriteText(dc, rect, 3, 2, text, column->Alignment());
+                    WriteText(dc, rect, 3, 2, text, column->Alignment(), opaque);
                 if (FColumns->State() == TDBGridColumnsState::csDefault)
                     OnDrawDataCell(this, rect, column->Field(), state);
                 OnDrawColumnCell(this, rect, dataCol, column, state);
@@ -288,7 +300,7 @@ void TCustomDBGrid::DrawCell(int32_t col, int32_t row, const platform::TRect& re
     } else {
         dc.FillSolidRect(rect, ColorToRGB(Color()));
     }
-    if (state.Contains(gdFixed) && bothLines && !state.Contains(gdPressed)) {
+    if (state.Contains(gdFixed) && bothLines && !state.Contains(gdPressed) && InternalDrawingStyle() == gdsClassic) {
         platform::TRect e = rect;
         dc.DrawEdge(e, BDR_RAISEDINNER, BF_BOTTOMRIGHT);
         dc.DrawEdge(e, BDR_RAISEDINNER, BF_TOPLEFT);

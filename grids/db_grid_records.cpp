@@ -1,6 +1,7 @@
 // The data grid's record window: row count, activation and the reactions to
 // dataset events (data changes, scrolling, editing state), and the vertical bar.
 #include "grids/db_grid.h"
+#include "grids/inplace_edit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -155,6 +156,9 @@ void TCustomDBGrid::EditingChanged()
 
 void TCustomDBGrid::UpdateData()
 {
+    // The editor's text goes to the field only when it satisfies the edit mask.
+    if (TInplaceEdit* e = InplaceEditor(); e && InplaceCol() >= 0 && e->EditorVisible())
+        e->ValidateEdit();
     data::TField* f = SelectedField();
     if (f && f->Text() != FEditText)
         f->SetText(FEditText);
@@ -192,6 +196,14 @@ void TCustomDBGrid::UpdateScrollBar()
     platform::ShowScrollBar(Handle(), platform::SB_VERT, show);
     if (show)
         platform::SetScrollInfo(Handle(), platform::SB_VERT, si, true);
+    // The frame is laid out again when the bar comes or goes.
+    if (show != FOldScrollBarVisible) {
+        FOldScrollBarVisible = show;
+        using namespace platform;
+        SetWindowPos(Handle(), HWND(), 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_NOOWNERZORDER |
+                         SWP_NOSENDCHANGING);
+    }
 }
 
 } // namespace grids

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/form.h"
+#include "grids/grid_colors.h"
 #include "grids/inplace_edit.h"
 #include "platform/syscolors.h"
 
@@ -54,11 +55,17 @@ TScrollCode ToScrollCode(int code)
 
 TCustomGrid::TCustomGrid(components::TComponent* owner) : controls::TWinControl(owner)
 {
-    SetControlStyle(ControlStyle() + controls::TControlStyle{controls::TControlStyleItem::csCaptureMouse,
-                                                             controls::TControlStyleItem::csOpaque,
-                                                             controls::TControlStyleItem::csClickEvents});
+    // The grid reports a double click itself, from its mouse-down handling:
+    // the framework's own report would make every double click count twice.
+    SetControlStyle(ControlStyle() +
+                    controls::TControlStyle{controls::TControlStyleItem::csCaptureMouse,
+                                            controls::TControlStyleItem::csOpaque,
+                                            controls::TControlStyleItem::csClickEvents} -
+                    controls::TControlStyle{controls::TControlStyleItem::csDoubleClicks});
     SetTabStop(true);
     SetColor(core::clWindow);
+    FGradientEndColor = DefaultGradientEndColor();
+    SetDrawingStyle(FDrawingStyle);
     SetBounds(Left(), Top(), ColCount() * DefaultColWidth(), RowCount() * DefaultRowHeight());
 }
 
@@ -77,6 +84,31 @@ void TCustomGrid::SetFixedColor(core::TColor c)
     if (c == FFixedColor)
         return;
     FFixedColor = c;
+    InvalidateGrid();
+}
+
+void TCustomGrid::SetDrawingStyle(TGridDrawingStyle s)
+{
+    FDrawingStyle = s;
+    FInternalDrawingStyle = s == gdsThemed && !ThemedDrawingAvailable() ? gdsClassic : s;
+    InvalidateGrid();
+}
+
+core::TColor TCustomGrid::DefaultGradientEndColor() { return static_cast<core::TColor>(ShadowColor(0xF0F0F0, -25)); }
+
+void TCustomGrid::SetGradientStartColor(core::TColor c)
+{
+    if (c == FGradientStartColor)
+        return;
+    FGradientStartColor = c;
+    InvalidateGrid();
+}
+
+void TCustomGrid::SetGradientEndColor(core::TColor c)
+{
+    if (c == FGradientEndColor)
+        return;
+    FGradientEndColor = c;
     InvalidateGrid();
 }
 
@@ -150,6 +182,7 @@ void TCustomGrid::CreateParams(TCreateParams& params)
 void TCustomGrid::CreateWnd()
 {
     controls::TWinControl::CreateWnd();
+    SetDrawingStyle(FDrawingStyle); // the style used follows what the platform can draw
     SetRightToLeft(UseRightToLeftAlignment());
     SyncClientSize();
 }
@@ -259,7 +292,12 @@ void TCustomGrid::WndProc(TMessage& m)
             return;
         }
         break;
-    case WM_CANCELMODE: CancelMode(); break;
+    case WM_CANCELMODE:
+        CancelMode();
+        // The editor's list and button tracking end with the grid's mouse mode.
+        if (FInplaceEdit && FInplaceEdit->HandleAllocated())
+            FInplaceEdit->Perform(WM_CANCELMODE, 0, 0);
+        break;
     case WM_MOUSELEAVE: MouseLeave(); break;
     case WM_COMMAND:
         if (FInplaceEdit && FInplaceEdit->HandleAllocated() && HWND::FromParam(m.LParam) == FInplaceEdit->Handle()) {
@@ -271,6 +309,7 @@ void TCustomGrid::WndProc(TMessage& m)
         break;
     case WM_SETFOCUS: {
         controls::TWinControl::WndProc(m);
+        CreateCaret(Handle(), 0, 0);
         const HWND from = HWND::FromParam(static_cast<LPARAM>(m.WParam));
         if (!FInplaceEdit || !FInplaceEdit->HandleAllocated() || from != FInplaceEdit->Handle()) {
             InvalidateRect(Selection());
@@ -280,10 +319,13 @@ void TCustomGrid::WndProc(TMessage& m)
     }
     case WM_KILLFOCUS: {
         controls::TWinControl::WndProc(m);
+        DestroyCaret();
         InvalidateRect(Selection());
         const HWND to = HWND::FromParam(static_cast<LPARAM>(m.WParam));
-        if (FInplaceEdit && FInplaceEdit->HandleAllocated() && to != FInplaceEdit->Handle())
+        if (FInplaceEdit && FInplaceEdit->HandleAllocated() && to != FInplaceEdit->Handle()) {
+            ValidateEditor();
             HideEdit();
+        }
         return;
     }
     case WM_SIZE:
@@ -356,8 +398,22 @@ void TCustomGrid::MouseUp(controls::TMouseButton button, TShiftState shift, int 
     controls::TWinControl::MouseUp(button, shift, x, y);
 }
 
-bool TCustomGrid::DoMouseWheelDown(TShiftState, platform::TPoint) { return MouseWheel(true); }
-bool TCustomGrid::DoMouseWheelUp(TShiftState, platform::TPoint) { return MouseWheel(false); }
+bool TCustomGrid::WheelEvent(bool down, TShiftState shift, platform::TPoint pos)
+{
+    bool handled = false;
+    (down ? OnMouseWheelDown : OnMouseWheelUp)(this, shift, pos, handled);
+    return handled;
+}
+
+bool TCustomGrid::DoMouseWheelDown(TShiftState shift, platform::TPoint pos)
+{
+    return WheelEvent(true, shift, pos) || MouseWheel(true);
+}
+
+bool TCustomGrid::DoMouseWheelUp(TShiftState shift, platform::TPoint pos)
+{
+    return WheelEvent(false, shift, pos) || MouseWheel(false);
+}
 
 void TCustomGrid::DoExit()
 {
@@ -367,6 +423,7 @@ void TCustomGrid::DoExit()
 }
 
 void TCustomGrid::Click() { controls::TWinControl::Click(); }
+void TCustomGrid::FixedCellClick(int32_t col, int32_t row) { OnFixedCellClick(this, col, row); }
 void TCustomGrid::DblClick() { controls::TWinControl::DblClick(); }
 
 // --- View requests ---
@@ -578,7 +635,13 @@ void TCustomGrid::HideEdit()
 void TCustomGrid::UpdateText()
 {
     if (FInplaceEdit && InplaceCol() >= 0 && InplaceRow() >= 0)
-        SetEditText(InplaceCol(), InplaceRow(), FInplaceEdit->EditText());
+        SetEditText(InplaceCol(), InplaceRow(), FInplaceEdit->Value());
+}
+
+void TCustomGrid::ValidateEditor()
+{
+    if (FInplaceEdit && InplaceCol() >= 0 && FInplaceEdit->EditorVisible())
+        FInplaceEdit->ValidateEdit();
 }
 
 void TCustomGrid::InvalidateEditor()

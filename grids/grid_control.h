@@ -17,6 +17,11 @@ class TInplaceEdit;
 
 enum class TGridBorderStyle { bsNone, bsSingle };
 
+using TFixedCellClickEvent = core::Closure<void(components::TObject* sender, int32_t col, int32_t row)>;
+// A wheel notch down or up; a handler that sets `handled` takes it from the grid.
+using TMouseWheelUpDownEvent = core::Closure<void(components::TObject* sender, controls::TShiftState shift,
+                                                  platform::TPoint mousePos, bool& handled)>;
+
 // Client rectangle conversions between the model's and the platform's types.
 inline platform::TRect ToPlatform(const TRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
 inline TRect FromPlatform(const platform::TRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
@@ -40,12 +45,21 @@ public:
     TGridBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TGridBorderStyle s);
     void SetGridScrollBars(TScrollStyle s);
+    // The drawing style asked for, and the one used: themed drawing falls
+    // back to classic where the platform draws no themes.
     TGridDrawingStyle DrawingStyle() const { return FDrawingStyle; }
-    void SetDrawingStyle(TGridDrawingStyle s)
-    {
-        FDrawingStyle = s;
-        InvalidateGrid();
-    }
+    void SetDrawingStyle(TGridDrawingStyle s);
+    TGridDrawingStyle InternalDrawingStyle() const { return FInternalDrawingStyle; }
+    // The fixed cells' vertical gradient under gdsGradient.
+    core::TColor GradientStartColor() const { return FGradientStartColor; }
+    void SetGradientStartColor(core::TColor c);
+    core::TColor GradientEndColor() const { return FGradientEndColor; }
+    void SetGradientEndColor(core::TColor c);
+    static core::TColor DefaultGradientEndColor();
+    bool IsGradientEndColorStored() const { return FGradientEndColor != DefaultGradientEndColor(); }
+    // Whether the last background or highlight drawn left the cell for text
+    // drawn transparently over it (gradient and themed cells).
+    bool BrushClear() const { return FBrushClear; }
 
     TInplaceEdit* InplaceEditor() const { return FInplaceEdit.get(); }
     // Whether the grid is the active control: its form's active control, or
@@ -62,6 +76,10 @@ public:
 
     void ChangeScale(int m, int d, bool isDpiChange) override;
     void WndProc(controls::TMessage& m) override;
+
+    // A click on a fixed cell with goFixedColClick / goFixedRowClick.
+    TFixedCellClickEvent OnFixedCellClick;
+    TMouseWheelUpDownEvent OnMouseWheelDown, OnMouseWheelUp;
 
 protected:
     friend class TInplaceEdit;
@@ -95,6 +113,8 @@ protected:
     void MouseUp(controls::TMouseButton button, controls::TShiftState shift, int x, int y) override;
     virtual bool DoMouseWheelDown(controls::TShiftState shift, platform::TPoint pos);
     virtual bool DoMouseWheelUp(controls::TShiftState shift, platform::TPoint pos);
+    // The OnMouseWheelDown / OnMouseWheelUp handler; true when it took the notch.
+    bool WheelEvent(bool down, controls::TShiftState shift, platform::TPoint pos);
     void DoExit() override;
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
@@ -110,6 +130,8 @@ protected:
     void ScrollBarsChanged() override;
     TScrollBarRoom ScrollBarRoom() const override;
     void HideEdit() override;
+    // A shown editor whose text does not satisfy its mask keeps its cell.
+    void ValidateEditor() override;
     void UpdateEdit() override;
     bool EditorShowing() const override;
     void ShowEditorChar(char16_t ch) override;
@@ -118,6 +140,7 @@ protected:
     void DeselectEditor() override;
     void Click() override;
     void DblClick() override;
+    void FixedCellClick(int32_t col, int32_t row) override;
     void DrawSizingLine() override;
     void DrawMovement() override;
     void StartTimer() override;
@@ -128,13 +151,19 @@ private:
     void ApplyScrollBar(int bar, int range, int pos);
     void LoadEditor();
     void PaintLines(platform::DeviceContext& dc, const TGridDrawInfo& info);
+    // Whether the platform draws themed grid elements (this one does not).
+    static bool ThemedDrawingAvailable() { return false; }
     platform::TPoint CursorInClient() const;
 
     core::TColor FFixedColor = core::clBtnFace;
     bool FDefaultDrawing = true;
     bool FCanEditModify = true;
     TGridBorderStyle FBorderStyle = TGridBorderStyle::bsSingle;
-    TGridDrawingStyle FDrawingStyle = gdsClassic;
+    TGridDrawingStyle FDrawingStyle = gdsThemed;
+    TGridDrawingStyle FInternalDrawingStyle = gdsClassic;
+    core::TColor FGradientStartColor = core::clWhite;
+    core::TColor FGradientEndColor;
+    bool FBrushClear = false;
     std::unique_ptr<TInplaceEdit> FInplaceEdit;
     platform::DeviceContext* FCanvas = nullptr;
     bool FSettingBars = false;
@@ -142,3 +171,5 @@ private:
 };
 
 } // namespace grids
+
+DECLARE_ENUM_NAMES(grids::TGridDrawingStyle, u"gdsClassic", u"gdsThemed", u"gdsGradient");

@@ -160,7 +160,11 @@ void TGridModel::KeyDown(int key, TGridShift shift)
 bool TGridModel::KeyPress(char16_t ch)
 {
     if (ch == u'\r' && !FOptions.Contains(goAlwaysShowEditor)) {
-        SetEditorMode(!EditorShowing());
+        // Opened by Enter, the editor selects its whole text (F2 puts the caret at the end).
+        if (EditorShowing())
+            HideEditor();
+        else
+            ShowEditor();
         return true;
     }
     return false;

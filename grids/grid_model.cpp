@@ -125,8 +125,11 @@ void TGridModel::ChangeSize(int32_t newColCount, int32_t newRowCount)
             if (FCurrent.X >= newColCount || FCurrent.Y >= newRowCount) // SelectCell refused: it still goes
                 FCurrent = FAnchor = inside;
         }
-        if (FAnchor.X >= newColCount || FAnchor.Y >= newRowCount)
+        if (FAnchor.X >= newColCount || FAnchor.Y >= newRowCount) {
             FAnchor = FCurrent;
+            if (FOptions.Contains(goRowSelect))
+                FAnchor.X = newColCount - 1;
+        }
         if (!IsUpdating()) {
             const TGridDrawInfo info = CalcDrawInfo();
             if (FVirtualView || FTopLeft != oldTopLeft) {
@@ -362,6 +365,7 @@ void TGridModel::ShowEditor()
 
 void TGridModel::HideEditor()
 {
+    ValidateEditor();
     FEditorMode = false;
     HideEdit();
 }

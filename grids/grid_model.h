@@ -259,7 +259,10 @@ protected:
     virtual void ScrollPixels(const TRect& /*band*/, int /*dx*/, int /*dy*/) {}
     virtual void FlushPainting() {}
     virtual void ScrollBarsChanged() {}
-    virtual void HideEdit() {}   // hand the editor's text back, forget its cell, hide it
+    virtual void HideEdit() {} // hand the editor's text back, forget its cell, hide it
+    // Leaving the editor's cell (or closing the editor): fails, leaving
+    // everything as it is, when the editor's text may not be taken.
+    virtual void ValidateEditor() {}
     virtual void UpdateEdit() {} // show or move the editor when it is wanted
     // Whether the editor is wanted and really on screen. The window can be
     // hidden behind the mode's back (its cell scrolled away, the window

@@ -191,7 +191,8 @@ void TGridModel::UpdateHotTrack(int x, int y)
                                      (cell.X < FixedCols() && FOptions.Contains(goFixedColClick)));
     if (hot) {
         const TGridRect r = CalcExpandedCellRect(cell);
-        if (r != FHotTrackCell.Rect || FHotTrackCell.Pressed) {
+        // A move within the hot cell keeps it (and a press on it) as it is.
+        if (r != FHotTrackCell.Rect) {
             if (FHotTrackCell.Rect.Left >= 0)
                 InvalidateRect(FHotTrackCell.Rect);
             FHotTrackCell = {r, mbLeft, false};
@@ -226,6 +227,7 @@ void TGridModel::MouseUp(TMouseButton button, TGridShift shift, int x, int y)
         TGridModel& g;
         ~Rest()
         {
+            g.StopGridTimer();
             g.FGridState = gsNormal;
             if (g.FHotTrackCell.Pressed) {
                 g.FHotTrackCell.Pressed = false;

@@ -46,6 +46,8 @@ void TGridModel::MoveCurrent(int32_t col, int32_t row, bool moveAnchor, bool sho
         InvalidOp(SIndexOutOfRange);
     if (!SelectCell(col, row))
         return;
+    if (col != FCurrent.X || row != FCurrent.Y)
+        ValidateEditor();
     const TGridRect oldSel = Selection();
     const TGridCoord oldCurrent = FCurrent;
     FCurrent = {col, row};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "grids/grid_colors.h"
 #include "grids/grid_control.h"
 #include "platform/syscolors.h"
 
@@ -46,17 +47,56 @@ void TCustomGrid::DrawCellBackground(const platform::TRect& rect, core::TColor c
                                      int32_t)
 {
     DeviceContext& dc = *FCanvas;
+    if (FInternalDrawingStyle == gdsGradient && state.Contains(gdFixed)) {
+        // A vertical gradient reaching over the lines that are switched off.
+        platform::TRect r = rect;
+        if (!Options().Contains(goFixedVertLine))
+            ++r.Right;
+        if (!Options().Contains(goFixedHorzLine))
+            ++r.Bottom;
+        COLORREF top = ColorToRGB(FGradientStartColor), bottom = ColorToRGB(FGradientEndColor);
+        if (state.Contains(gdHotTrack)) {
+            top = HighlightColor(top, 19);
+            bottom = HighlightColor(bottom, 19);
+        }
+        if (state.Contains(gdPressed))
+            std::swap(top, bottom);
+        dc.GradientFillV(r, top, bottom);
+        FBrushClear = true;
+        return;
+    }
     dc.FillSolidRect(rect, ColorToRGB(color));
+    FBrushClear = false;
     if (state.Contains(gdPressed)) {
         platform::TRect r = rect;
         dc.DrawEdge(r, BDR_SUNKENINNER, BF_RECT);
+        FBrushClear = true;
     }
 }
 
-void TCustomGrid::DrawCellHighlight(const platform::TRect& rect, TGridDrawState, int32_t, int32_t)
+void TCustomGrid::DrawCellHighlight(const platform::TRect& rect, TGridDrawState state, int32_t col, int32_t)
 {
-    FCanvas->FillSolidRect(rect, ColorToRGB(core::clHighlight));
-    FCanvas->SetTextColor(ColorToRGB(core::clHighlightText));
+    DeviceContext& dc = *FCanvas;
+    if (Options().Contains(goRowSelect))
+        state.Include(gdRowSelected);
+    if (FInternalDrawingStyle == gdsGradient) {
+        const COLORREF highlight = ColorToRGB(core::clHighlight);
+        dc.FrameRect(rect, Brush::Solid(highlight));
+        // Inside the frame; a selected row reads as one band: only the row's
+        // first and last cells keep their outer edge.
+        platform::TRect inner{rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1};
+        if (state.Contains(gdRowSelected)) {
+            inner.Left = col <= FixedCols() ? rect.Left + 1 : rect.Left;
+            inner.Right = col >= ColCount() - 1 ? rect.Right - 1 : rect.Right;
+        }
+        dc.GradientFillV(inner, ShadowColor(highlight, 45), ShadowColor(highlight, 10));
+        dc.SetTextColor(ColorToRGB(core::clHighlightText));
+        FBrushClear = true;
+        return;
+    }
+    dc.FillSolidRect(rect, ColorToRGB(core::clHighlight));
+    dc.SetTextColor(ColorToRGB(core::clHighlightText));
+    FBrushClear = false;
 }
 
 void TCustomGrid::Paint()
@@ -87,9 +127,14 @@ void TCustomGrid::Paint()
         rows.back().End = std::max(rows.back().End, rows.back().Start + RowHeights(rows.back().Index));
 
     const COLORREF color = ColorToRGB(Color());
-    const COLORREF fixedColor = ColorToRGB(FFixedColor);
+    COLORREF fixedColor = ColorToRGB(FFixedColor);
     COLORREF lineColor = Color() == core::clSilver ? 0x808080 : ColorToRGB(core::clSilver);
-    const COLORREF fixedLine = 0x000000;
+    COLORREF fixedLine = 0x000000;
+    if (FInternalDrawingStyle == gdsGradient) {
+        lineColor = color == 0xF0F0F0 ? ShadowColor(0xF0F0F0, -45) : 0xF0F0F0;
+        fixedLine = ShadowColor(0xF0F0F0, -45);
+        fixedColor = color;
+    }
     const int hl = info.Horz.EffectiveLineWidth, vl = info.Vert.EffectiveLineWidth;
     const TGridOptions opt = Options();
 
@@ -127,6 +172,7 @@ void TCustomGrid::Paint()
     const TGridRect sel = Selection();
     const TGridCoord cur = Current();
     const bool editing = opt.Contains(goEditing) && EditorMode();
+    const bool designing = InState(components::TComponentState::csDesigning);
     const COLORREF textColor = ColorToRGB(Font()->Color());
     // Rows and columns outside the area being painted are passed over
     // before any cell is looked at (a step down repaints a band or two).
@@ -159,7 +205,7 @@ void TCustomGrid::Paint()
                     state.Include(gdFocused);
                 if (!g.Fixed && sel.Contains(cell))
                     state.Include(gdSelected);
-                if (focused && editing)
+                if (focused && editing && !designing)
                     continue; // the editor covers it
                 dc.SaveDC();
                 dc.IntersectClipRect(shown);
@@ -176,7 +222,7 @@ void TCustomGrid::Paint()
                     drawRect = {rect.Left + 1, rect.Top + 1, rect.Right + 1, rect.Bottom + 1};
                 DrawCell(cell.X, cell.Y, drawRect, state);
                 if (FDefaultDrawing) {
-                    if (g.Fixed && !state.Contains(gdPressed) && FDrawingStyle == gdsClassic) {
+                    if (g.Fixed && !state.Contains(gdPressed) && FInternalDrawingStyle == gdsClassic) {
                         platform::TRect e = rect;
                         dc.DrawEdge(e, BDR_RAISEDINNER, BF_RECT);
                     }

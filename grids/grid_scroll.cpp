@@ -91,6 +91,10 @@ void TGridModel::UpdateScrollPos()
     };
     FVertPos = thumb(TopRow(), FixedRows(), max.Y);
     if (ColCount() == 1) {
+        // A wider window or a narrower column: the offset never leaves empty space at the right.
+        const int page = std::max(0, FClientWidth - CalcFixedInfo().Horz.FixedBoundary);
+        if (FColOffset > std::max(0, ColWidths(0) - page))
+            PixelScroll(scBottom, 0, false);
         FHorzPos = FColOffset;
     } else {
         FHorzPos = thumb(LeftCol(), FixedCols(), max.X);

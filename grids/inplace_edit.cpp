@@ -5,7 +5,9 @@
 
 #include "controls/form.h"
 #include "grids/grid_control.h"
+#include "grids/grid_errors.h"
 #include "platform/edit.h"
+#include "platform/services.h"
 
 namespace grids {
 
@@ -126,8 +128,18 @@ void TInplaceEdit::WndProc(TMessage& m)
     case WM_CUT:
     case WM_PASTE:
     case WM_CLEAR:
-        if (EditCanModify())
-            DefaultHandler(m);
+        if (!EditCanModify())
+            return;
+        if (IsMasked()) {
+            // The text keeps the mask's layout: pasted characters fill the
+            // editable positions, cut and cleared ones are blanked.
+            if (m.Msg == WM_PASTE)
+                MaskPaste();
+            else
+                MaskClearSelection(m.Msg == WM_CUT);
+            return;
+        }
+        DefaultHandler(m);
         return;
     case WM_SHOWWINDOW: DefaultHandler(m); return;
     default: break;
@@ -150,10 +162,12 @@ void TInplaceEdit::KeyDown(uint16_t& key, TShiftState shift)
     uint32_t start = 0, end = 0;
     GetSel(start, end);
     const size_t len = EditText().size();
+    const uint32_t caret = CaretIndex();
     const bool ctrl = shift.Contains(TShiftStateItem::ssCtrl);
     const bool forward = FGrid->Options().Contains(goAlwaysShowEditor);
-    const bool leftSide = start == 0 && (end == 0 || end == len);
-    const bool rightSide = end == len && (start == end || start == 0);
+    // At an edge: the caret there, and the selection empty or (from 0) the whole text.
+    const bool leftSide = caret == 0 && start == 0 && (end == 0 || end == len);
+    const bool rightSide = caret == len && (start == end || start == 0) && end == len;
     switch (key) {
     case VK_UP:
     case VK_DOWN:
@@ -198,6 +212,8 @@ void TInplaceEdit::KeyDown(uint16_t& key, TShiftState shift)
     }
     if (key != 0)
         FGrid->OnKeyDown(FGrid, key, shift);
+    if (key != 0 && IsMasked() && MaskKeyDown(key, shift))
+        key = 0;
 }
 
 void TInplaceEdit::KeyUp(uint16_t& key, TShiftState shift)
@@ -238,6 +254,8 @@ void TInplaceEdit::KeyPress(char16_t& key)
         if (key >= 32 && !EditCanModify())
             key = 0;
     }
+    if (key != 0 && IsMasked() && MaskKeyPress(key))
+        key = 0;
 }
 
 // --- Text and selection ---
@@ -250,6 +268,196 @@ std::u16string TInplaceEdit::EditText()
 }
 
 void TInplaceEdit::SetEditText(const std::u16string& text) { SetWindowText(Handle(), text); }
+
+std::u16string TInplaceEdit::Value()
+{
+    const std::u16string text = EditText();
+    return IsMasked() ? FMask.Value(text) : text;
+}
+
+void TInplaceEdit::SetEditMask(const std::u16string& mask)
+{
+    FEditMask = mask;
+    FMask = core::EditMask(mask);
+}
+
+bool TInplaceEdit::Modified() { return HandleAllocated() && SendMessage(Handle(), EM_GETMODIFY, 0, 0) != 0; }
+
+uint32_t TInplaceEdit::CaretIndex()
+{
+    uint32_t start = 0, end = 0;
+    GetSel(start, end);
+    if (start == end || !HandleAllocated() || GetFocus() != Handle())
+        return end;
+    // A selection made backwards has its caret at the start: the caret's
+    // pixel position tells which end it is at.
+    const LRESULT at = SendMessage(Handle(), EM_POSFROMCHAR, start, 0);
+    return GET_X_LPARAM(at) == GetCaretPos().X ? start : end;
+}
+
+void TInplaceEdit::ValidateEdit()
+{
+    if (!IsMasked() || !Modified())
+        return;
+    const std::u16string text = EditText();
+    if (FMask.IsBlank(text))
+        return; // a blank text clears the value
+    const int pos = FMask.Validate(text);
+    if (pos < 0)
+        return;
+    MessageBeep(0);
+    if (EditorVisible() && GetFocus() != Handle())
+        platform::SetFocus(Handle());
+    SendMessage(Handle(), EM_SETSEL, static_cast<WPARAM>(pos), pos);
+    throw EDBEditError(std::string_view(SInvalidInputValue));
+}
+
+void TInplaceEdit::Reset()
+{
+    if (!HandleAllocated())
+        return;
+    const bool loading = FLoading;
+    FLoading = true;
+    struct Done {
+        bool& F;
+        bool V;
+        ~Done() { F = V; }
+    } done{FLoading, loading};
+    SetEditText(FLoadedText);
+    SendMessage(Handle(), EM_SETMODIFY, 0, 0);
+}
+
+void TInplaceEdit::RestoreContents()
+{
+    Reset();
+    if (FGrid)
+        FGrid->UpdateText();
+}
+
+// --- Masked editing ---
+
+void TInplaceEdit::SetMaskedText(const std::u16string& text, int caret)
+{
+    if (text != EditText())
+        SetEditText(text); // the change reaches the grid (EN_CHANGE)
+    SendMessage(Handle(), EM_SETMODIFY, 1, 0);
+    SendMessage(Handle(), EM_SETSEL, static_cast<WPARAM>(caret), caret);
+}
+
+std::u16string TInplaceEdit::BlankSelection(int& caret)
+{
+    std::u16string text = EditText();
+    if (static_cast<int>(text.size()) != FMask.Length())
+        text = FMask.EditText(FMask.Value(text));
+    uint32_t start = 0, end = 0;
+    GetSel(start, end);
+    caret = static_cast<int>(start == end ? CaretIndex() : start);
+    for (uint32_t i = start; i < end; ++i)
+        FMask.DeleteAt(text, static_cast<int>(i));
+    return text;
+}
+
+bool TInplaceEdit::MaskKeyPress(char16_t key)
+{
+    if (key != 8 && key < 32)
+        return false;
+    uint32_t start = 0, end = 0;
+    GetSel(start, end);
+    int caret = 0;
+    std::u16string text = BlankSelection(caret);
+    if (key == 8) {
+        if (start == end && !FMask.Backspace(text, caret))
+            return true;
+        SetMaskedText(text, caret);
+        return true;
+    }
+    if (!FMask.ApplyKey(text, caret, key)) {
+        MessageBeep(0);
+        return true;
+    }
+    SetMaskedText(text, caret);
+    return true;
+}
+
+bool TInplaceEdit::MaskKeyDown(uint16_t key, TShiftState shift)
+{
+    const bool ctrl = shift.Contains(TShiftStateItem::ssCtrl), sh = shift.Contains(TShiftStateItem::ssShift);
+    if (ctrl || sh || shift.Contains(TShiftStateItem::ssAlt))
+        return false; // word steps and selection extension: the edit control's own
+    uint32_t start = 0, end = 0;
+    GetSel(start, end);
+    const int caret = static_cast<int>(CaretIndex());
+    int to = caret;
+    switch (key) {
+    case VK_LEFT:
+        if (start != end) {
+            to = static_cast<int>(start);
+        } else {
+            const int p = FMask.PriorEditPosition(caret);
+            to = p >= 0 ? p : caret;
+        }
+        break;
+    case VK_RIGHT:
+        if (start != end) {
+            to = static_cast<int>(end);
+        } else {
+            const int n = FMask.NextEditPosition(caret + 1);
+            to = n >= 0 ? n : FMask.Length();
+        }
+        break;
+    case VK_HOME: {
+        const int first = FMask.FirstEditPosition();
+        to = first >= 0 ? first : 0;
+        break;
+    }
+    case VK_END: to = FMask.Length(); break;
+    case VK_DELETE: {
+        int at = 0;
+        std::u16string text = BlankSelection(at);
+        if (start == end) {
+            const int p = FMask.NextEditPosition(at);
+            if (p < 0 || !FMask.DeleteAt(text, p))
+                return true;
+        }
+        SetMaskedText(text, at);
+        return true;
+    }
+    default: return false;
+    }
+    SendMessage(Handle(), EM_SETSEL, static_cast<WPARAM>(to), to);
+    return true;
+}
+
+void TInplaceEdit::MaskPaste()
+{
+    const std::optional<std::u16string> clip = GetClipboardText();
+    if (!clip)
+        return;
+    int caret = 0;
+    std::u16string text = BlankSelection(caret);
+    bool any = false;
+    for (const char16_t ch : *clip)
+        if (ch >= 32)
+            any = FMask.ApplyKey(text, caret, ch) || any;
+    if (!any) {
+        MessageBeep(0);
+        return;
+    }
+    SetMaskedText(text, caret);
+}
+
+void TInplaceEdit::MaskClearSelection(bool copyFirst)
+{
+    uint32_t start = 0, end = 0;
+    GetSel(start, end);
+    if (start == end)
+        return;
+    if (copyFirst)
+        SendMessage(Handle(), WM_COPY, 0, 0);
+    int caret = 0;
+    const std::u16string text = BlankSelection(caret);
+    SetMaskedText(text, caret);
+}
 
 void TInplaceEdit::SetMaxLength(int value)
 {
@@ -287,8 +495,12 @@ void TInplaceEdit::UpdateContents()
     HandleNeeded();
     SetEditText(u"");
     const int32_t col = FGrid->Col(), row = FGrid->Row();
-    SetEditText(FGrid->GetEditText(col, row));
-    SetMaxLength(FGrid->GetEditLimit());
+    SetEditMask(FGrid->GetEditMask(col, row));
+    const std::u16string value = FGrid->GetEditText(col, row);
+    FLoadedText = IsMasked() ? FMask.EditText(value) : value;
+    SetEditText(FLoadedText);
+    // With a mask the text is exactly as long as the mask.
+    SetMaxLength(IsMasked() ? FMask.Length() : FGrid->GetEditLimit());
     SendMessage(Handle(), EM_SETMODIFY, 0, 0);
 }
 

@@ -56,7 +56,10 @@ bool TInplaceEditList::OverButton(int x, int y) const
 void TInplaceEditList::UpdateContents()
 {
     FActiveList = nullptr;
+    // The list is filled again for the cell being loaded.
     FPickListLoaded = false;
+    if (FPickList)
+        FPickList->Items().clear();
     FButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
     FEditStyle = Grid() ? Grid()->GetEditStyle(Grid()->Col(), Grid()->Row()) : esSimple;
     if (FEditStyle == esPickList)
@@ -72,7 +75,7 @@ void TInplaceEditList::BoundsChanged()
         return;
     platform::TRect r{2, 2, std::max(2, Width() - FButtonWidth - 2), Height()};
     if (UseRightToLeftAlignment())
-        r = {FButtonWidth + 2, 2, std::max(FButtonWidth + 2, Width() - 2), Height()};
+        r = {FButtonWidth, 2, std::max(FButtonWidth, Width() - 2), Height()};
     SendMessage(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
     SendMessage(Handle(), EM_SCROLLCARET, 0, 0);
 }
@@ -156,7 +159,9 @@ void TInplaceEditList::DropDown()
     const int rows = count >= FDropDownRows ? FDropDownRows : count;
     const int height = rows * list.ItemHeight() + 4;
     const int width = std::max(Width(), list.WidestItemWidth());
-    list.SelectString(EditText());
+    // The pick list selects the editor's text; another list has chosen its row itself.
+    if (FActiveList == FPickList.get())
+        list.SelectString(EditText());
     platform::TPoint p = platform::ClientToScreen(Handle(), {0, Height()});
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     if (p.Y + height > screenHeight)

@@ -52,13 +52,15 @@ protected:
     // The pick-list value chosen on closing the list.
     virtual void AcceptPickListValue(const std::u16string& value);
     void SetActiveList(TPopupListbox* list) { FActiveList = list; }
+    // A mouse release reported by a list: close it, accepting a release inside.
+    void ListMouseRelease(bool inside);
     bool PickListLoaded() const { return FPickListLoaded; }
+    void SetPickListLoaded(bool value) { FPickListLoaded = value; }
 
 private:
     void PaintButton();
     void StopTracking();
     void TrackButton(int x, int y);
-    void ListMouseRelease(bool inside);
     bool OverButton(int x, int y) const;
 
     std::unique_ptr<TPopupListbox> FPickList;

@@ -93,6 +93,47 @@ TEST_F(ListEditorFixture, TheEllipsisButtonAndCtrlEnterRaiseOnEditButtonClick)
     EXPECT_EQ(EditorText(), u"1");
 }
 
+// A double click in a pick-list editor steps to the next item of its own
+// column's list, also right after another column's list was dropped down.
+TEST_F(ListEditorFixture, ADoubleClickStepsThroughTheColumnsOwnPickList)
+{
+    Codigo_->SetButtonStyle(TColumnButtonStyle::cbsAuto);
+    Codigo_->SetPickList({u"10", u"20"});
+    OpenOn(1);
+    Press(VK_DOWN, hl::Alt); // nome's list
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    OpenOn(0);
+    ASSERT_EQ(Editor()->EditStyle(), esPickList);
+    const platform::TPoint inText{4, Editor()->Height() / 2};
+    struct Step {
+        const char16_t* Text;
+    };
+    for (const Step s : {Step{u"10"}, Step{u"20"}, Step{u"10"}}) {
+        hl::Advance(1000);
+        hl::DoubleClick(Editor()->Handle(), inText);
+        Pump();
+        EXPECT_EQ(EditorText(), s.Text);
+        EXPECT_EQ(Grid->EditText(), s.Text);
+    }
+    Press(VK_DOWN); // posts
+    DataSet->First();
+    EXPECT_EQ(Codigo->AsInteger(), 10);
+}
+
+// The grid's mouse mode cancelled: an open list closes without choosing.
+TEST_F(ListEditorFixture, CancellingTheGridsMouseModeClosesTheList)
+{
+    OpenOn(1);
+    Press(VK_DOWN, hl::Alt);
+    ASSERT_TRUE(Editor()->ListVisible());
+    Press(VK_DOWN);
+    SendMessage(Grid->Handle(), WM_CANCELMODE);
+    Pump();
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_EQ(EditorText(), u"name 1");
+}
+
 TEST_F(ListEditorFixture, AReadOnlyColumnGivesAReadOnlyEditor)
 {
     Nome_->SetReadOnly(true);

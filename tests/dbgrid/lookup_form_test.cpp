@@ -128,8 +128,9 @@ TEST_F(LookupForm, MaskedTextTypedInTheGridIsCheckedAndStored)
     GoTo(2);
     Type(u"123");
     Press(platform::VK_RETURN);
+    // The editor checks its text against the mask before the field sees it.
     ASSERT_EQ(Errors.size(), 1u);
-    EXPECT_EQ(Errors[0], u"'123' does not fit the edit mask '00000\\-000;0;_' of field 'cep'");
+    EXPECT_EQ(Errors[0], u"Invalid input value.  Use escape key to abandon changes");
     EXPECT_EQ(People->FieldByName(u"cep")->AsString(), u"87654321");
 
     Errors.clear();

@@ -31,15 +31,18 @@ TEST_F(EditorFixture, EnterOpensTheEditorAndASecondEnterClosesItHandingTheTextBa
     ASSERT_TRUE(EditorShown());
     EXPECT_TRUE(Grid->EditorMode());
     EXPECT_EQ(EditorText(), u"r1");
-    EXPECT_EQ(Sel(), (std::pair<uint32_t, uint32_t>{2, 2})); // caret at the end
+    EXPECT_EQ(Sel(), (std::pair<uint32_t, uint32_t>{0, 2})); // the whole text selected, unlike F2
     EXPECT_EQ(platform::GetFocus(), Grid->InplaceEditor()->Handle());
     EXPECT_EQ(Form->ActiveControl(), Grid);
-    Type(u"xy");
-    EXPECT_EQ(EditorText(), u"r1xy");
+    Type(u"xy"); // replaces the selected text
+    EXPECT_EQ(EditorText(), u"xy");
+    Press(VK_END);
+    Type(u"z");
+    EXPECT_EQ(EditorText(), u"xyz");
     Press(VK_RETURN);
     EXPECT_FALSE(EditorShown());
     EXPECT_FALSE(Grid->EditorMode());
-    EXPECT_EQ(Grid->Cells(2, 1), u"r1xy");
+    EXPECT_EQ(Grid->Cells(2, 1), u"xyz");
     EXPECT_EQ(platform::GetFocus(), H());
 }
 
@@ -108,10 +111,16 @@ TEST_F(EditorFixture, WithAlwaysShowEditorKeysAtTheTextEdgesMoveTheEditor)
         const char16_t* Text;
     };
     const Step steps[] = {
-        {VK_LEFT, hl::None, {1, 1}, u""}, // whole text selected: at the left edge
-        {VK_RIGHT, hl::None, {2, 1}, u"r1"},
-        {VK_DOWN, hl::None, {2, 2}, u""},
-        {VK_UP, hl::None, {2, 1}, u"r1"},
+        {VK_LEFT, hl::None, {2, 1}, u"r1"},  // whole text selected, the caret at its end: not at the left edge
+        {VK_LEFT, hl::None, {1, 1}, u""},    // the caret at 0 now
+        {VK_RIGHT, hl::None, {2, 1}, u"r1"}, // whole text selected, the caret at its end: the right edge
+        {VK_DOWN, hl::None, {2, 2}, u""},    {VK_UP, hl::None, {2, 1}, u"r1"},
+        {VK_LEFT, hl::None, {2, 1}, u"r1"},  // the caret to 0
+        {VK_RIGHT, hl::None, {2, 1}, u"r1"}, // ... 1
+        {VK_RIGHT, hl::None, {2, 1}, u"r1"}, // ... 2, nothing selected
+        {VK_HOME, hl::Shift, {2, 1}, u"r1"}, // the whole text selected backwards: the caret at 0
+        {VK_RIGHT, hl::None, {2, 1}, u"r1"}, // not at the right edge: the selection collapses to the end
+        {VK_RIGHT, hl::None, {3, 1}, u""},
     };
     for (const Step& s : steps) {
         Press(s.Vk, s.Mods);
@@ -174,7 +183,7 @@ TEST_F(EditorFixture, TheEditorShowsTheGridsFontAndColours)
     Grid->Font()->SetHeight(-24);
     Grid->Font()->SetColor(0x0000FF); // red
     Grid->SetColor(0x00FFFF);         // yellow
-    Press(VK_RETURN);
+    Press(VK_F2);                     // nothing selected: the text in the font colour
     ASSERT_TRUE(EditorShown());
     const HWND edit = Grid->InplaceEditor()->Handle();
     const auto* font = reinterpret_cast<const platform::Font*>(SendMessage(edit, WM_GETFONT));

@@ -1,5 +1,5 @@
 // Keys reaching the grid control through the message loop: dialog codes, Tab
-// stepping, navigation and the mouse wheel.
+// stepping, navigation, the mouse wheel, and the caret held with the focus.
 #include "grid_fixture.h"
 
 namespace gridctl_test {
@@ -124,6 +124,17 @@ TEST_F(GridFixture, AnAxisThatCannotScrollHidesItsBar)
     EXPECT_NE(GetWindowLongPtr(H(), GWL_STYLE) & WS_VSCROLL, 0);
     EXPECT_EQ(Grid->ClientWidth(), Grid->TGridModel::ClientWidth());
     EXPECT_EQ(Grid->ClientHeight(), Grid->TGridModel::ClientHeight());
+}
+
+// The grid holds the system caret while it has the focus.
+TEST_F(GridFixture, TheFocusedGridOwnsTheCaret)
+{
+    platform::SetFocus(platform::HWND());
+    Pump();
+    EXPECT_FALSE(platform::DestroyCaret()); // given up with the focus
+    platform::SetFocus(H());
+    Pump();
+    EXPECT_TRUE(platform::DestroyCaret()); // made when the focus came
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The mouse on the grid control: selecting, sizing by the grab zones,
-// dragging columns, automatic scrolling on the platform timer, and the hot
-// title cell when the mouse leaves.
+// dragging columns, automatic scrolling on the platform timer, double clicks,
+// clicks on title cells, and the hot title cell when the mouse leaves.
 #include <filesystem>
 
 #include "grid_fixture.h"
@@ -166,6 +166,42 @@ TEST_F(GridFixture, RightToLeftGridsMirrorClicksAndPainting)
     // The fixed column is painted at the right edge, in the fixed colour.
     const grids::TRect fixed = Grid->CellRect(0, 5);
     EXPECT_EQ(shot.Pixel(origin.X + fixed.Left + 5, origin.Y + fixed.Top + 5), platform::ColorToRGB(core::clBtnFace));
+}
+
+// A double click is reported once, on a data cell and on a title alike.
+TEST_F(GridFixture, ADoubleClickIsReportedOnce)
+{
+    int events = 0;
+    Grid->OnDblClick = controls::TNotifyEvent::Bind(Grid, [&](components::TObject* sender) {
+        EXPECT_EQ(sender, Grid);
+        ++events;
+    });
+    for (const TGridCoord cell : {TGridCoord{3, 3}, TGridCoord{2, 0}}) {
+        hl::Advance(1000);
+        Grid->DblClicks = events = 0;
+        hl::DoubleClick(H(), CellCentre(cell.X, cell.Y));
+        Pump();
+        EXPECT_EQ(Grid->DblClicks, 1) << cell.X << "," << cell.Y;
+        EXPECT_EQ(events, 1) << cell.X << "," << cell.Y;
+    }
+}
+
+// A click on a title cell with goFixedRowClick raises OnFixedCellClick with its column and row.
+TEST_F(GridFixture, AClickOnATitleRaisesOnFixedCellClick)
+{
+    Grid->SetOptions(Grid->Options() + TGridOptions{goFixedRowClick, goFixedColClick});
+    std::vector<TGridCoord> clicks;
+    Grid->OnFixedCellClick = TFixedCellClickEvent::Bind(Grid, [&](components::TObject* sender, int32_t c, int32_t r) {
+        EXPECT_EQ(sender, Grid);
+        clicks.push_back({c, r});
+    });
+    for (const TGridCoord cell : {TGridCoord{3, 0}, TGridCoord{0, 4}}) {
+        hl::Advance(1000);
+        hl::MouseMove(H(), CellCentre(cell.X, cell.Y));
+        Pump();
+        ClickCell(cell.X, cell.Y);
+    }
+    EXPECT_EQ(clicks, (std::vector<TGridCoord>{{3, 0}, {0, 4}}));
 }
 
 // A hot title cell goes cold when the mouse leaves the grid.

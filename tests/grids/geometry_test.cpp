@@ -101,6 +101,24 @@ TEST(GridGeometry, ShrinkingPullsTheCurrentCellBack)
     EXPECT_EQ(g.Anchor(), (TGridCoord{2, 3}));
 }
 
+// With whole rows selected, an anchor cut off by fewer rows comes back to the
+// current row and still spans the row to the last column.
+TEST(GridGeometry, ShrinkingKeepsARowSelectionWhole)
+{
+    TTestGrid g;
+    g.SetRowCount(10);
+    g.SetOptions(g.Options() + TGridOptions{goRowSelect});
+    g.FocusCell(1, 6, true);
+    for (int i = 0; i < 4; ++i)
+        g.KeyDown(keys::VK_UP, TGridShift{true, false, false});
+    ASSERT_EQ(g.Current(), (TGridCoord{1, 2}));
+    ASSERT_EQ(g.Anchor(), (TGridCoord{4, 6}));
+    g.SetRowCount(5);
+    EXPECT_EQ(g.Current(), (TGridCoord{1, 2}));
+    EXPECT_EQ(g.Anchor(), (TGridCoord{4, 2}));
+    EXPECT_EQ(g.Selection(), (TGridRect{1, 2, 4, 2}));
+}
+
 // Every refused operation names its reason and leaves the grid as it was.
 TEST(GridGeometry, RefusedOperations)
 {

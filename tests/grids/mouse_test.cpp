@@ -208,6 +208,41 @@ TEST(GridMouse, FixedCellClicks)
     EXPECT_EQ(g.HotTrackCell().Rect, (TGridRect{-1, -1, -1, -1}));
 }
 
+// A press on a hot fixed cell survives small moves within the cell: the
+// release still reports the click.
+TEST(GridMouse, APressedHotCellSurvivesMovesWithinIt)
+{
+    TTestGrid g;
+    g.SetOptions(g.Options() + TGridOptions{goFixedRowClick});
+    g.MouseMove(None, 100, 10);
+    g.MouseDown(mbLeft, None, 100, 10);
+    g.MouseMove(None, 101, 11);
+    EXPECT_TRUE(g.HotTrackCell().Pressed);
+    g.MouseUp(mbLeft, None, 101, 11);
+    ASSERT_EQ(g.FixedClicks.size(), 1u);
+    EXPECT_EQ(g.FixedClicks[0], (TGridCoord{1, 0}));
+    // Moving on to another title cell before the release takes the press away.
+    g.MouseDown(mbLeft, None, 100, 10);
+    g.MouseMove(None, 170, 10);
+    g.MouseUp(mbLeft, None, 170, 10);
+    EXPECT_EQ(g.FixedClicks.size(), 1u);
+}
+
+// A release whose last step fails (the editor's text refused) still stops
+// the automatic-scroll timer and returns the grid to rest.
+TEST(GridMouse, AFailingReleaseStopsTheTimer)
+{
+    TTestGrid g;
+    g.SetOptions(g.Options() - TGridOptions{goRangeSelect});
+    g.MouseDown(mbLeft, None, 100, 30, false, 5000);
+    ASSERT_EQ(g.GridState(), gsSelecting);
+    ASSERT_TRUE(g.TimerRunning());
+    g.OnHideEdit = [] { throw EInvalidGridOperation(std::string_view("refused")); };
+    EXPECT_THROW(g.MouseUp(mbLeft, None, 170, 60), EInvalidGridOperation);
+    EXPECT_FALSE(g.TimerRunning());
+    EXPECT_EQ(g.GridState(), gsNormal);
+}
+
 TEST(GridMouse, RightToLeftColumnSizing)
 {
     TTestGrid g;

@@ -231,6 +231,26 @@ TEST(GridScroll, SingleColumnScrollsByPixels)
     EXPECT_EQ(g.ColOffset(), 180);
 }
 
+// A single column scrolled to its end never leaves empty space at the right:
+// a wider client or a narrower column pulls the pixel offset back.
+TEST(GridScroll, SingleColumnOffsetFollowsTheRoom)
+{
+    struct Case {
+        int ClientWidth, ColWidth, Offset;
+    } cases[] = {{400, 500, 100}, {320, 400, 80}, {320, 300, 0}, {600, 500, 0}};
+    for (const Case& c : cases) {
+        TTestGrid g;
+        g.SetColCount(1);
+        g.SetColWidths(0, 500);
+        g.ModifyScrollBar(sbHorizontal, scBottom, 0);
+        ASSERT_EQ(g.ColOffset(), 180);
+        g.SetClientSize(c.ClientWidth, 120);
+        g.SetColWidths(0, c.ColWidth);
+        EXPECT_EQ(g.ColOffset(), c.Offset) << c.ClientWidth << " " << c.ColWidth;
+        EXPECT_EQ(g.ScrollPos(sbHorizontal), c.Offset) << c.ClientWidth << " " << c.ColWidth;
+    }
+}
+
 TEST(GridScroll, InvalidateColCoversTheScrolledColumn)
 {
     TTestGrid g;
