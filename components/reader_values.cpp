@@ -45,6 +45,14 @@ void TReader::ReadPropValue(TPersistent* instance, const PropInfo& prop)
         }
         return;
     case TTypeKind::tkInt64: prop.SetOrd(instance, ReadInt64()); return;
+    case TTypeKind::tkChar:
+    case TTypeKind::tkWChar: {
+        const char16_t c = ReadChar();
+        if (prop.Kind == TTypeKind::tkChar && c > 0xFF)
+            PropValueError();
+        prop.SetOrd(instance, c);
+        return;
+    }
     case TTypeKind::tkEnumeration: {
         const int v = prop.Enum ? prop.Enum->IndexOf(ReadIdent()) : -1;
         if (v < 0)
