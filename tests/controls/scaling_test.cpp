@@ -118,3 +118,33 @@ TEST(Scaling, DensityChangesScaleFromTheCurrentDensityAndIgnoreZero)
     delete f.Form;
     delete Screen;
 }
+
+TEST(Scaling, LoadingAtTheStoredDensityClearsTheFlagsOfEveryControlBelowTheForm)
+{
+    // At the stored density nothing is scaled, but no control keeps the
+    // bounds it recorded while it was read: also not one inside a container.
+    headless::Session session;
+    Screen = new TScreen(nullptr);
+    auto* form = new TCustomForm(nullptr);
+    form->SetState(TComponentState::csLoading, true);
+    auto* panel = new TWinControl(form);
+    auto* inner = new TWinControl(form);
+    auto* innermost = new TWinControl(form);
+    for (auto* c : {panel, inner, innermost})
+        c->SetState(TComponentState::csLoading, true);
+    panel->SetParent(form);
+    panel->SetBounds(8, 8, 200, 100);
+    inner->SetParent(panel);
+    inner->SetBounds(4, 4, 100, 50);
+    innermost->SetParent(inner);
+    innermost->SetBounds(2, 2, 40, 20);
+    form->Loaded();
+    for (TWinControl* c : {panel, inner, innermost}) {
+        EXPECT_TRUE(c->ScalingFlags().Empty()) << core::ToUtf8(c->Name());
+        c->Loaded();
+    }
+    EXPECT_EQ(innermost->BoundsRect(), Bounds(2, 2, 40, 20));
+    delete form;
+    delete Screen;
+    Screen = nullptr;
+}
