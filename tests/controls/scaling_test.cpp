@@ -132,12 +132,18 @@ TEST(Scaling, LoadingAtTheStoredDensityClearsTheFlagsOfEveryControlBelowTheForm)
     auto* innermost = new TWinControl(form);
     for (auto* c : {panel, inner, innermost})
         c->SetState(TComponentState::csLoading, true);
-    panel->SetParent(form);
-    panel->SetBounds(8, 8, 200, 100);
-    inner->SetParent(panel);
-    inner->SetBounds(4, 4, 100, 50);
-    innermost->SetParent(inner);
-    innermost->SetBounds(2, 2, 40, 20);
+    // Set one by one, as the reader does, each bound is recorded.
+    auto place = [](TWinControl* c, TWinControl* parent, int left, int top, int width, int height) {
+        c->SetParent(parent);
+        c->SetLeft(left);
+        c->SetTop(top);
+        c->SetWidth(width);
+        c->SetHeight(height);
+        EXPECT_FALSE(c->ScalingFlags().Empty());
+    };
+    place(panel, form, 8, 8, 200, 100);
+    place(inner, panel, 4, 4, 100, 50);
+    place(innermost, inner, 2, 2, 40, 20);
     form->Loaded();
     for (TWinControl* c : {panel, inner, innermost}) {
         EXPECT_TRUE(c->ScalingFlags().Empty()) << core::ToUtf8(c->Name());
