@@ -140,6 +140,10 @@ void TReader::ReadCollection(TCollection* collection)
 core::Variant TReader::ReadVariant()
 {
     const auto t = static_cast<TValueType>(static_cast<uint8_t>(ReadValue()) & 0x7F);
+    // The variant type has no 8- or 16-bit integers and no currency: small
+    // integers come back as 32-bit ones (the value is the same), a currency as
+    // the double nearest to it. No variant property of the framework carries
+    // amounts of money.
     switch (t) {
     case TValueType::vaNull: return core::Null();
     case TValueType::vaNil: return core::Variant();
