@@ -306,8 +306,8 @@ void TApplication::SetMainFormOnTaskBar(bool value)
             if (foreground)
                 SetForegroundWindow(main);
         }
-        // The main form's window is made again: its owner and the owners of
-        // the other forms follow the new place of the button.
+        // The main form's window is made again: its owner, and that of the
+        // forms it owns, follow the new place of the button.
         PostMessage(main, CM_RECREATEWND, 0, 0);
     }
     const LPARAM ex = GetWindowLongPtr(FHandle, GWL_EXSTYLE);
