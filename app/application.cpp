@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "components/persistent.h"
 #include "controls/key_routing.h"
@@ -103,24 +104,60 @@ std::u16string ReportText(const std::exception& e)
     return msg;
 }
 
-TApplication::TApplication(TComponent* owner) : TComponent(owner)
+namespace {
+
+std::map<int, std::function<bool()>>& TerminateProcs()
+{
+    static std::map<int, std::function<bool()>> procs;
+    return procs;
+}
+
+int gNextTerminateProc = 0;
+
+} // namespace
+
+int AddTerminateProc(std::function<bool()> proc)
+{
+    const int id = ++gNextTerminateProc;
+    TerminateProcs().emplace(id, std::move(proc));
+    return id;
+}
+
+void RemoveTerminateProc(int id) { TerminateProcs().erase(id); }
+
+bool CallTerminateProcs()
+{
+    // A procedure may remove itself (or another one) while it runs.
+    for (int id = 0;;) {
+        auto it = TerminateProcs().upper_bound(id);
+        if (it == TerminateProcs().end())
+            return true;
+        id = it->first;
+        const std::function<bool()> proc = it->second;
+        if (proc && !proc())
+            return false;
+    }
+}
+
+void ChangeAppWindow(HWND window, bool setAppWindow, bool restoreVisibility)
+{
+    const LPARAM ex = GetWindowLongPtr(window, GWL_EXSTYLE);
+    if (((ex & WS_EX_APPWINDOW) != 0) == setAppWindow)
+        return;
+    const bool iconic = IsIconic(window);
+    const bool visible = IsWindowVisible(window);
+    if (iconic || visible)
+        ShowWindow(window, SW_HIDE);
+    SetWindowLongPtr(window, GWL_EXSTYLE,
+                     setAppWindow ? ex | WS_EX_APPWINDOW : ex & ~static_cast<LPARAM>(WS_EX_APPWINDOW));
+    if ((restoreVisibility && visible) || iconic)
+        ShowWindow(window, iconic ? SW_SHOWMINIMIZED : SW_SHOW);
+}
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner), FDefaultFont(std::make_unique<TFont>())
 {
     FTitle = TitleFromModuleName(ModuleFileName());
-    // Exceptions raised inside window procedures, notifications and
-    // destructors are reported by the application and the program goes on.
-    SetControlExceptionHandler([](TObject* sender) {
-        if (Application)
-            Application->HandleException(sender);
-    });
-    components::SetExceptionHandler([](std::exception_ptr e) {
-        if (!Application)
-            return;
-        try {
-            std::rethrow_exception(e);
-        } catch (...) {
-            Application->HandleException(Application);
-        }
-    });
+    InstallHooks();
     FormHooks().IsMainForm = [](const TCustomForm* f) { return Application && Application->FMainForm == f; };
     FormHooks().MainFormClosed = [](TCustomForm*) {
         if (Application)
@@ -139,6 +176,15 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner)
         if (Application->FHandle)
             SendMessage(Application->FHandle, WM_ACTIVATEAPP, active ? 1 : 0, 0);
     };
+    FormHooks().TakeCreatingMainForm = [] {
+        if (!Application || !Application->FCreatingMainForm)
+            return false;
+        Application->FCreatingMainForm = false;
+        return true;
+    };
+    FormHooks().MainFormOnTaskBar = [] { return Application && Application->FMainFormOnTaskBar; };
+    FormHooks().ApplicationWindow = [] { return Application ? Application->FHandle : HWND(); };
+    FormHooks().DefaultFont = []() -> TFont* { return Application ? Application->FDefaultFont.get() : nullptr; };
     // Task-bar and session notifications have no meaning here; the names are
     // registered so that code asking for them gets stable numbers.
     RegisterWindowMessage(u"TaskbarCreated");
@@ -156,11 +202,41 @@ TApplication::~TApplication()
     // The window class's procedure names this object: a later application
     // object registers its own.
     UnregisterClass(u"TApplication");
-    SetControlExceptionHandler({});
-    components::SetExceptionHandler({});
+    if (FOwnsControlHook)
+        SetControlExceptionHandler({});
+    if (FOwnsComponentHook)
+        components::SetExceptionHandler({});
     FormHooks() = {};
     if (Application == this)
         Application = nullptr;
+}
+
+void TApplication::InstallHooks()
+{
+    // Exceptions raised inside window procedures, notifications and
+    // destructors are reported by the application and the program goes on,
+    // unless something else had installed its own report first.
+    TControlExceptionHandler previous = SetControlExceptionHandler([](TObject* sender) {
+        if (Application)
+            Application->HandleException(sender);
+    });
+    if (previous)
+        SetControlExceptionHandler(std::move(previous));
+    else
+        FOwnsControlHook = true;
+    components::TExceptionHandler previousComponent = components::SetExceptionHandler([](std::exception_ptr e) {
+        if (!Application)
+            return;
+        try {
+            std::rethrow_exception(e);
+        } catch (...) {
+            Application->HandleException(Application);
+        }
+    });
+    if (previousComponent)
+        components::SetExceptionHandler(std::move(previousComponent));
+    else
+        FOwnsComponentHook = true;
 }
 
 void TApplication::CreateHandle()
@@ -170,7 +246,7 @@ void TApplication::CreateHandle()
         cls.Name = u"TApplication";
         cls.Proc = [this](HWND h, UINT m, WPARAM w, LPARAM l) { return WndProc(h, m, w, l); };
         if (!RegisterClass(cls))
-            core::Raise<core::EOutOfMemory>("Error creating window class");
+            core::Raise<core::EOutOfResources>("Error creating window class");
     }
     FHandle = CreateWindowEx(WS_EX_TOOLWINDOW, u"TApplication", FTitle,
                              WS_POPUP | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
@@ -217,6 +293,23 @@ void TApplication::SetMainFormOnTaskBar(bool value)
     FMainFormOnTaskBar = value;
     if (!FHandle)
         return;
+    if (FMainForm && FMainForm->HandleAllocated() && !FMainForm->InState(TComponentState::csDesigning) &&
+        !FMainForm->InState(TComponentState::csReading)) {
+        const HWND main = FMainForm->Handle();
+        if (value) {
+            ChangeAppWindow(FHandle, false, false);
+            ChangeAppWindow(main, true, FMainForm->Visible());
+        } else {
+            const bool foreground = GetForegroundWindow() == main;
+            ChangeAppWindow(main, false, FMainForm->Visible());
+            ChangeAppWindow(FHandle, true, true);
+            if (foreground)
+                SetForegroundWindow(main);
+        }
+        // The main form's window is made again: its owner, and that of the
+        // forms it owns, follow the new place of the button.
+        PostMessage(main, CM_RECREATEWND, 0, 0);
+    }
     const LPARAM ex = GetWindowLongPtr(FHandle, GWL_EXSTYLE);
     if (value) {
         SetWindowLongPtr(FHandle, GWL_EXSTYLE, ex | WS_EX_TOOLWINDOW);
@@ -232,6 +325,13 @@ void TApplication::FormCreated(TCustomForm* form)
     if (!FMainForm && dynamic_cast<TForm*>(form)) {
         form->HandleNeeded();
         FMainForm = form;
+        if (FHandle) {
+            // The application window never takes the activation while the
+            // main form carries the button.
+            if (FMainFormOnTaskBar)
+                SetWindowLongPtr(FHandle, GWL_EXSTYLE, GetWindowLongPtr(FHandle, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
+            ChangeAppWindow(FHandle, !FMainFormOnTaskBar, !FMainFormOnTaskBar);
+        }
     }
 }
 
@@ -254,8 +354,9 @@ void TApplication::Run()
         if (FMainForm->WindowState() == TWindowState::wsMinimized ||
             FInitialMainFormState == TWindowState::wsMinimized) {
             Minimize();
-            // There is no task-bar button to restore a hidden main form
-            // from: a form stored minimised comes up minimised too.
+            // The form is shown minimised in both cases (a form stored
+            // minimised too, not only a program started minimised): a hidden
+            // main form would leave the user nothing to restore it from.
             FMainForm->Show();
         } else {
             FMainForm->SetVisible(true);
@@ -331,7 +432,11 @@ void TApplication::Idle()
         WaitMessage();
 }
 
-void TApplication::Terminate() { PostQuitMessage(0); }
+void TApplication::Terminate()
+{
+    if (CallTerminateProcs())
+        PostQuitMessage(0);
+}
 
 void TApplication::HandleException(TObject* sender)
 {

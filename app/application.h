@@ -4,6 +4,8 @@
 // its filter chain and idle processing, reports exceptions in message boxes
 // and ends the program when the main form closes.
 #include <exception>
+#include <functional>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -28,6 +30,9 @@ public:
 
     void Initialize();
     bool MainFormOnTaskBar() const { return FMainFormOnTaskBar; }
+    // Moves the program's button between the application window and the main
+    // form; a main form whose window exists makes it again, so that its
+    // owner and styles follow.
     void SetMainFormOnTaskBar(bool value);
     const std::u16string& Title() const { return FTitle; }
     // The application window shows the title while it carries the program's button.
@@ -44,6 +49,8 @@ public:
     bool Active() const { return FActive; }
     // Minimises the main form.
     void Minimize();
+    // The font forms that take their parent's font (ParentFont) get when loaded.
+    controls::TFont* DefaultFont() const { return FDefaultFont.get(); }
 
     // Creates a form owned by the application. The reference holds the new
     // instance while its constructor and its description's loading run; if
@@ -58,6 +65,8 @@ public:
     // One message taken, filtered and dispatched; false when none was queued.
     bool ProcessMessage(platform::MSG& msg);
     void Idle();
+    // Asks the loop to end: posts the quit message when every terminate
+    // procedure agrees (see AddTerminateProc).
     void Terminate();
 
     // Reports the exception being handled (call from a catch block).
@@ -76,6 +85,7 @@ public:
 private:
     void FormCreated(controls::TCustomForm* form);
     void CreateHandle();
+    void InstallHooks();
     platform::LRESULT WndProc(platform::HWND h, platform::UINT msg, platform::WPARAM w, platform::LPARAM l);
 
     controls::TCustomForm* FMainForm = nullptr;
@@ -89,7 +99,22 @@ private:
     controls::TWindowState FInitialMainFormState = controls::TWindowState::wsNormal;
     std::u16string FTitle;
     platform::HWND FHandle;
+    std::unique_ptr<controls::TFont> FDefaultFont;
+    // Which process-wide exception hooks this object installed (it installs
+    // each only when nothing else had).
+    bool FOwnsControlHook = false, FOwnsComponentHook = false;
 };
+
+// Procedures asked by Terminate, in the order they were added; the first
+// that answers false keeps the program running. Answers an id for removal.
+int AddTerminateProc(std::function<bool()> proc);
+void RemoveTerminateProc(int id);
+// Runs the procedures; true when all of them (or none) agreed.
+bool CallTerminateProcs();
+
+// Sets or clears WS_EX_APPWINDOW on a window, hiding it meanwhile; shows it
+// again (minimised if it was) when it was iconic, or visible and asked to.
+void ChangeAppWindow(platform::HWND window, bool setAppWindow, bool restoreVisibility);
 
 // The process-wide objects, created by InitControls and freed by DoneControls.
 extern TApplication* Application;
@@ -116,7 +141,8 @@ template <class T>
 void TApplication::CreateForm(T*& reference)
 {
     static_assert(std::is_base_of_v<controls::TCustomForm, T>, "CreateForm makes forms");
-    FCreatingMainForm = FMainForm == nullptr;
+    // The form's constructor takes this mark (see FormHooks().TakeCreatingMainForm).
+    FCreatingMainForm = FMainForm == nullptr && std::is_base_of_v<controls::TForm, T>;
     struct Clear {
         bool& Flag;
         ~Clear() { Flag = false; }

@@ -114,6 +114,13 @@ public:
                 p.SetOrd = [setter](TObject* o, int64_t v) {
                     detail::Set(Self(o), setter, V::FromBits(static_cast<uint64_t>(v)));
                 };
+        } else if constexpr (std::is_same_v<V, char> || std::is_same_v<V, char16_t>) {
+            p.Kind = std::is_same_v<V, char> ? TTypeKind::tkChar : TTypeKind::tkWChar;
+            p.GetOrd = [getter](const TObject* o) -> int64_t {
+                return static_cast<int64_t>(static_cast<std::make_unsigned_t<V>>(detail::Get(Self(o), getter)));
+            };
+            if constexpr (writable)
+                p.SetOrd = [setter](TObject* o, int64_t v) { detail::Set(Self(o), setter, static_cast<V>(v)); };
         } else if constexpr (std::is_integral_v<V>) {
             p.Kind = sizeof(V) > 4 ? TTypeKind::tkInt64 : TTypeKind::tkInteger;
             p.GetOrd = [getter](const TObject* o) -> int64_t {

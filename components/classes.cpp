@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "components/component.h"
 #include "components/persistent.h"
@@ -17,6 +18,7 @@ struct NameLess {
 struct Registry {
     std::mutex Lock;
     std::map<std::u16string, const ClassInfo*, NameLess> Classes;
+    std::map<std::u16string, const ClassInfo*, NameLess> Aliases;
 };
 
 Registry& TheRegistry()
@@ -25,12 +27,6 @@ Registry& TheRegistry()
     return r;
 }
 
-void AddLocked(Registry& r, const ClassInfo& cls)
-{
-    auto [it, inserted] = r.Classes.emplace(cls.Name, &cls);
-    if (!inserted && it->second != &cls)
-        core::Raise<core::EFilerError>("A class named {} already exists", core::ToUtf8(cls.Name));
-}
 } // namespace
 
 void RegisterClass(const ClassInfo& cls)
@@ -40,11 +36,29 @@ void RegisterClass(const ClassInfo& cls)
         core::Raise<core::EFilerError>("{} not in a class registration group", core::ToUtf8(cls.Name));
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.Lock);
-    AddLocked(r, cls);
-    // Streamable ancestors become known with their descendant.
-    for (const ClassInfo* c = cls.Parent; c && c->InheritsFrom(TPersistent::StaticClass()); c = c->Parent)
-        if (r.Classes.find(c->Name) == r.Classes.end())
-            r.Classes.emplace(c->Name, c);
+    // Streamable ancestors become known with their descendant, up to the
+    // first one known already. A name taken by another class refuses the
+    // whole registration.
+    std::vector<const ClassInfo*> adding;
+    for (const ClassInfo* c = &cls; c && c->InheritsFrom(TPersistent::StaticClass()); c = c->Parent) {
+        auto it = r.Classes.find(c->Name);
+        if (it == r.Classes.end()) {
+            adding.push_back(c);
+            continue;
+        }
+        if (it->second != c)
+            core::Raise<core::EFilerError>("A class named {} already exists", core::ToUtf8(c->Name));
+        break;
+    }
+    for (const ClassInfo* c : adding)
+        r.Classes.emplace(c->Name, c);
+}
+
+void RegisterClassAlias(const ClassInfo& cls, std::u16string_view alias)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.Lock);
+    r.Aliases[std::u16string(alias)] = &cls;
 }
 
 void RegisterClasses(std::initializer_list<const ClassInfo*> classes)
@@ -61,14 +75,18 @@ void UnRegisterClass(const ClassInfo& cls)
     auto it = r.Classes.find(cls.Name);
     if (it != r.Classes.end() && it->second == &cls)
         r.Classes.erase(it);
+    std::erase_if(r.Aliases, [&cls](const auto& alias) { return alias.second == &cls; });
 }
 
 const ClassInfo* GetClass(std::u16string_view name)
 {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.Lock);
-    auto it = r.Classes.find(std::u16string(name));
-    return it == r.Classes.end() ? nullptr : it->second;
+    const std::u16string key(name);
+    if (auto it = r.Classes.find(key); it != r.Classes.end())
+        return it->second;
+    auto alias = r.Aliases.find(key);
+    return alias == r.Aliases.end() ? nullptr : alias->second;
 }
 
 const ClassInfo& FindClass(std::u16string_view name)

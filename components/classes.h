@@ -6,12 +6,17 @@
 
 namespace components {
 
-// Registering a class twice is harmless; two different classes with one name
-// raise EFilerError "Class %s already exists".
+// Registers a class and its streamable ancestors up to the first one known
+// already. Registering a class twice is harmless; two different classes with
+// one name raise EFilerError "A class named %s already exists" (also for an
+// ancestor).
 void RegisterClass(const ClassInfo& cls);
 void RegisterClasses(std::initializer_list<const ClassInfo*> classes);
+// Another name a class is found by (when no class has that name).
+void RegisterClassAlias(const ClassInfo& cls, std::u16string_view alias);
+// Removes the class and its aliases.
 void UnRegisterClass(const ClassInfo& cls);
-// Case-insensitive; nullptr when unknown.
+// Case-insensitive, by class name and then by alias; nullptr when unknown.
 const ClassInfo* GetClass(std::u16string_view name);
 // Raises EClassNotFound "Class %s not found".
 const ClassInfo& FindClass(std::u16string_view name);

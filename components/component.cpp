@@ -639,4 +639,14 @@ void TComponent::SetChildOrder(TComponent*, int) {}
 
 void TComponent::SetParentComponent(TComponent*) {}
 
+void TComponent::ReadDeltaStreams(const TGetStreamProc& proc)
+{
+    bool handled = false;
+    OnGetDeltaStreams(this, proc, handled);
+    if (!handled)
+        GetDeltaStreams(proc);
+}
+
+void TComponent::GetDeltaStreams(const TGetStreamProc&) {}
+
 } // namespace components

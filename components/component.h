@@ -3,16 +3,28 @@
 // components it owns, free notifications, life-cycle state and the hooks the
 // form reader calls.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/closure.h"
 #include "components/persistent.h"
+
+namespace core {
+class TStream;
+}
 
 namespace components {
 
 class TReader;
 class TWriter;
+
+// Receives one further description stream to read into a component.
+using TGetStreamProc = std::function<void(core::TStream& stream)>;
+// Supplies further description streams through `proc`; set `handled` to keep
+// the component's own GetDeltaStreams from running.
+using TGetDeltaStreamsEvent = core::Closure<void(TObject* sender, const TGetStreamProc& proc, bool& handled)>;
 
 enum class TComponentState : uint8_t {
     csLoading,
@@ -94,6 +106,12 @@ public:
     virtual bool HasParent() const { return false; }
     virtual void Updating();
     virtual void Updated();
+    // Further description streams read into this component after its stored
+    // description (not while designing): OnGetDeltaStreams first, then,
+    // unless it handled them, GetDeltaStreams (which supplies none).
+    void ReadDeltaStreams(const TGetStreamProc& proc);
+    virtual void GetDeltaStreams(const TGetStreamProc& proc);
+    TGetDeltaStreamsEvent OnGetDeltaStreams;
 
 protected:
     virtual void Notification(TComponent* component, TOperation operation);

@@ -26,6 +26,8 @@ bool PropInfo::Writable() const
     switch (Kind) {
     case TTypeKind::tkInteger:
     case TTypeKind::tkInt64:
+    case TTypeKind::tkChar:
+    case TTypeKind::tkWChar:
     case TTypeKind::tkEnumeration:
     case TTypeKind::tkSet: return static_cast<bool>(SetOrd);
     case TTypeKind::tkFloat: return static_cast<bool>(SetFloat);

@@ -24,7 +24,8 @@
 // method's signature must be the event's. It reads back as that name.
 //
 // The kind of a property is deduced from its getter's type: integers
-// (tkInteger, 64-bit ones tkInt64), bool and enumerations (tkEnumeration),
+// (tkInteger, 64-bit ones tkInt64), char and char16_t (tkChar, tkWChar: stored
+// as a one-character string), bool and enumerations (tkEnumeration),
 // TSet<E> (tkSet), double (tkFloat), std::u16string (tkString), pointers to
 // TObject descendants (tkClass), Closure (tkMethod), Variant (tkVariant).
 // Enumeration names come from DECLARE_ENUM_NAMES next to the enum.
@@ -53,6 +54,8 @@ enum class TTypeKind {
     tkUnknown,
     tkInteger,
     tkInt64,
+    tkChar,  // an 8-bit character
+    tkWChar, // a 16-bit character
     tkEnumeration,
     tkSet,
     tkFloat,

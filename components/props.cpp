@@ -60,6 +60,21 @@ int64_t OrdinalFrom(const PropInfo& prop, const core::Variant& value)
             InvalidElement(core::IntToStr(v));
         return v;
     }
+    case TTypeKind::tkChar:
+    case TTypeKind::tkWChar: {
+        // One character (or none, the character 0), or its code.
+        int64_t v = 0;
+        if (const std::u16string* s = AsString(value)) {
+            if (s->size() > 1)
+                InvalidValue();
+            v = s->empty() ? 0 : (*s)[0];
+        } else {
+            v = core::VarToInt64(value);
+        }
+        if (v < 0 || v > (prop.Kind == TTypeKind::tkChar ? 0xFF : 0xFFFF))
+            InvalidValue();
+        return v;
+    }
     case TTypeKind::tkSet: {
         if (const std::u16string* s = AsString(value))
             return StringToSet(*prop.Enum, *s);
@@ -131,6 +146,8 @@ core::Variant GetPropValue(TObject* instance, std::u16string_view path)
             return static_cast<int32_t>(v);
         return v;
     }
+    case TTypeKind::tkChar:
+    case TTypeKind::tkWChar: return std::u16string(1, static_cast<char16_t>(p.GetOrd(t.Instance)));
     case TTypeKind::tkEnumeration: {
         const int64_t v = p.GetOrd(t.Instance);
         if (p.Enum == &BooleanTypeInfo())
@@ -157,6 +174,8 @@ void SetPropValue(TObject* instance, std::u16string_view path, const core::Varia
     switch (p.Kind) {
     case TTypeKind::tkInteger:
     case TTypeKind::tkInt64:
+    case TTypeKind::tkChar:
+    case TTypeKind::tkWChar:
     case TTypeKind::tkEnumeration:
     case TTypeKind::tkSet: p.SetOrd(t.Instance, OrdinalFrom(p, value)); return;
     case TTypeKind::tkFloat: p.SetFloat(t.Instance, core::VarToDouble(value)); return;
@@ -236,6 +255,8 @@ bool IsStoredProp(const TObject* instance, const PropInfo& prop)
     switch (prop.Kind) {
     case TTypeKind::tkInteger:
     case TTypeKind::tkInt64:
+    case TTypeKind::tkChar:
+    case TTypeKind::tkWChar:
     case TTypeKind::tkEnumeration:
     case TTypeKind::tkSet: return !prop.Default || prop.GetOrd(instance) != *prop.Default;
     case TTypeKind::tkFloat:

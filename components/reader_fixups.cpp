@@ -248,6 +248,9 @@ bool InitInheritedComponent(TComponent* instance, const ClassInfo& rootAncestor)
     bool result = false;
     try {
         result = InitComponent(instance, &instance->ClassType(), rootAncestor);
+        if (result && !instance->InState(TComponentState::csDesigning))
+            instance->ReadDeltaStreams(
+                [instance](core::TStream& stream) { ReadComponentFromStream(stream, instance); });
         if (localize) {
             const size_t count = loaded.size();
             for (size_t i = 0; i < count; ++i)

@@ -45,6 +45,14 @@ void TReader::ReadPropValue(TPersistent* instance, const PropInfo& prop)
         }
         return;
     case TTypeKind::tkInt64: prop.SetOrd(instance, ReadInt64()); return;
+    case TTypeKind::tkChar:
+    case TTypeKind::tkWChar: {
+        const char16_t c = ReadChar();
+        if (prop.Kind == TTypeKind::tkChar && c > 0xFF)
+            PropValueError();
+        prop.SetOrd(instance, c);
+        return;
+    }
     case TTypeKind::tkEnumeration: {
         const int v = prop.Enum ? prop.Enum->IndexOf(ReadIdent()) : -1;
         if (v < 0)
@@ -132,6 +140,10 @@ void TReader::ReadCollection(TCollection* collection)
 core::Variant TReader::ReadVariant()
 {
     const auto t = static_cast<TValueType>(static_cast<uint8_t>(ReadValue()) & 0x7F);
+    // The variant type has no 8- or 16-bit integers and no currency: small
+    // integers come back as 32-bit ones (the value is the same), a currency as
+    // the double nearest to it. No variant property of the framework carries
+    // amounts of money.
     switch (t) {
     case TValueType::vaNull: return core::Null();
     case TValueType::vaNil: return core::Variant();

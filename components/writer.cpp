@@ -4,6 +4,7 @@
 #include "components/props.h"
 #include "components/reader_fixups.h"
 #include "core/exception.h"
+#include "core/stream.h"
 
 namespace components {
 
@@ -158,6 +159,8 @@ bool TWriter::SameAsAncestor(TPersistent* instance, TPersistent* ancestor, const
     switch (prop.Kind) {
     case TTypeKind::tkInteger:
     case TTypeKind::tkInt64:
+    case TTypeKind::tkChar:
+    case TTypeKind::tkWChar:
     case TTypeKind::tkEnumeration:
     case TTypeKind::tkSet: return prop.GetOrd(instance) == prop.GetOrd(ancestor);
     case TTypeKind::tkFloat: return prop.GetFloat(instance) == prop.GetFloat(ancestor);
@@ -211,6 +214,11 @@ void TWriter::WriteProperty(TPersistent* instance, const PropInfo& prop)
     case TTypeKind::tkInt64:
         WriteStr(name);
         WriteInteger(prop.GetOrd(instance));
+        return;
+    case TTypeKind::tkChar:
+    case TTypeKind::tkWChar:
+        WriteStr(name);
+        WriteString(std::u16string(1, static_cast<char16_t>(prop.GetOrd(instance))));
         return;
     case TTypeKind::tkEnumeration:
         WriteStr(name);
@@ -277,7 +285,7 @@ void TWriter::WriteProperty(TPersistent* instance, const PropInfo& prop)
         }
         if (auto* coll = dynamic_cast<TCollection*>(sub)) {
             auto* ancColl = dynamic_cast<TCollection*>(subAncestor);
-            if (!ancColl || coll->Count() != 0 || ancColl->Count() != 0) {
+            if (!ancColl || !CollectionsEqual(coll, ancColl)) {
                 WriteStr(name);
                 WriteCollection(coll);
             }
@@ -286,6 +294,29 @@ void TWriter::WriteProperty(TPersistent* instance, const PropInfo& prop)
     }
     case TTypeKind::tkUnknown: return;
     }
+}
+
+std::vector<uint8_t> TWriter::CollectionBytes(TCollection* collection, TComponent* root) const
+{
+    core::TMemoryStream bytes;
+    TWriter writer(bytes);
+    writer.FRoot = writer.FLookupRoot = root;
+    writer.WriteCollection(collection);
+    writer.FlushBuffer();
+    return bytes.Bytes();
+}
+
+bool TWriter::CollectionsEqual(TCollection* collection, TCollection* ancestor) const
+{
+    // Equal when both write the same bytes, each naming its references from
+    // its own root (the descendant's from the root being written, the
+    // ancestor's from the root ancestor).
+    if (collection->Count() != ancestor->Count())
+        return false;
+    if (collection->Count() == 0)
+        return true;
+    return CollectionBytes(collection, FLookupRoot) ==
+           CollectionBytes(ancestor, FRootAncestor ? FRootAncestor : FLookupRoot);
 }
 
 void TWriter::WriteCollection(TCollection* collection)

@@ -4,6 +4,7 @@
 // descendant is written) are stored, integers in the smallest tag that holds
 // them, strings in their most compact encoding, references by name relative
 // to the root.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ public:
 private:
     bool AncestorValid() const;
     bool SameAsAncestor(TPersistent* instance, TPersistent* ancestor, const PropInfo& prop) const;
+    // Whether a collection writes as its ancestor's does.
+    bool CollectionsEqual(TCollection* collection, TCollection* ancestor) const;
+    std::vector<uint8_t> CollectionBytes(TCollection* collection, TComponent* root) const;
     void RewindTo(int64_t position);
 
     TComponent* FRoot = nullptr;

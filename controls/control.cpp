@@ -41,7 +41,11 @@ std::unordered_map<uint32_t, TWinControl*>& HandleMap()
     return map;
 }
 
-void SetControlExceptionHandler(TControlExceptionHandler handler) { ExceptionHandler() = std::move(handler); }
+TControlExceptionHandler SetControlExceptionHandler(TControlExceptionHandler handler)
+{
+    std::swap(ExceptionHandler(), handler);
+    return handler;
+}
 
 void HandleControlException(TObject* sender)
 {
@@ -216,6 +220,13 @@ void TControl::FontChangedHandler(TObject*)
 }
 
 void TControl::FontChanged() { Invalidate(); }
+
+void TControl::AssignParentFont(const TFont& font)
+{
+    FChangingFont = true;
+    FFont->Assign(const_cast<TFont*>(&font));
+    FChangingFont = false;
+}
 
 void TControl::SetParentFont(bool v)
 {

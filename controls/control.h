@@ -134,6 +134,9 @@ protected:
     // Changes the font height as scaling does: ParentFont and the recorded
     // scaling flags stay as they are.
     void ScaleFontHeight(int m, int d);
+    // Takes a font the way a parent's font is taken: ParentFont and the
+    // recorded scaling flags stay as they are.
+    void AssignParentFont(const TFont& font);
 
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     int FCurrentPPI = 96;
@@ -277,7 +280,8 @@ TWinControl* FindControl(platform::HWND h);
 
 // Where exceptions raised inside window procedures go (the application sets it).
 using TControlExceptionHandler = std::function<void(components::TObject* sender)>;
-void SetControlExceptionHandler(TControlExceptionHandler handler);
+// Answers the previous handler.
+TControlExceptionHandler SetControlExceptionHandler(TControlExceptionHandler handler);
 // Reports the exception currently being handled through the handler (or drops it).
 void HandleControlException(components::TObject* sender);
 

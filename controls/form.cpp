@@ -33,6 +33,16 @@ TFormHooks& FormHooks()
     return hooks;
 }
 
+TCustomForm* FindMainForm()
+{
+    if (!Screen || !FormHooks().IsMainForm)
+        return nullptr;
+    for (TCustomForm* f : Screen->CustomFormList())
+        if (FormHooks().IsMainForm(f))
+            return f;
+    return nullptr;
+}
+
 DEFINE_CLASS(TCustomForm)
 END_CLASS
 
@@ -42,9 +52,11 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner)
     SetColor(core::clBtnFace);
     SetParentFont(false);
     TControl::SetVisible(false);
+    if (FormHooks().TakeCreatingMainForm)
+        FCreatingMainForm = FormHooks().TakeCreatingMainForm();
     if (Screen) {
         FPixelsPerInch = Screen->PixelsPerInch();
-        Screen->AddForm(this, true);
+        Screen->AddForm(this, false); // a TForm joins Forms from its own constructor
     }
 }
 
@@ -78,8 +90,23 @@ void TCustomForm::CreateParams(TCreateParams& p)
 {
     TWinControl::CreateParams(p);
     p.Style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-    p.ExStyle = WS_EX_APPWINDOW;
-    p.WndParent = HWND();
+    p.ExStyle = 0;
+    // Who owns the window follows where the program's button is: on the main
+    // form, it owns none and carries the button, and the other forms are
+    // owned by it (by the application window while it has none); on the
+    // application window, it owns every form.
+    const TFormHooks& hooks = FormHooks();
+    const HWND appWindow = hooks.ApplicationWindow ? hooks.ApplicationWindow() : HWND();
+    p.WndParent = appWindow;
+    if (hooks.MainFormOnTaskBar && hooks.MainFormOnTaskBar()) {
+        TCustomForm* main = FindMainForm();
+        if (FCreatingMainForm || main == this) {
+            p.WndParent = HWND();
+            p.ExStyle |= WS_EX_APPWINDOW;
+        } else if (main && main->HandleAllocated()) {
+            p.WndParent = main->Handle();
+        }
+    }
     // The frame follows BorderStyle; the caption buttons follow BorderIcons
     // (minimise and maximise only on a system menu of a normal frame).
     const bool normalFrame = FBorderStyle == TFormBorderStyle::bsSingle || FBorderStyle == TFormBorderStyle::bsSizeable;
@@ -177,6 +204,40 @@ void TCustomForm::CreateWnd()
     // Once loaded, the window keeps its size when it is made again.
     if (!InState(TComponentState::csLoading))
         FClientWidth = FClientHeight = -1;
+    // A window made again (a new look, a new owner) shows as the old one did.
+    if (Visible() && !FFormState.Contains(TFormStateItem::fsShowing)) {
+        ShowWindow(Handle(), FWindowState == TWindowState::wsNormal ? SW_SHOWNA : ShowCommand());
+        if (FReactivate)
+            SetActiveWindow(Handle());
+    }
+    FReactivate = false;
+    // The forms it owned come back, owned by the new window.
+    std::vector<TCustomForm*> owned;
+    owned.swap(FOwnedWhileRecreating);
+    for (TCustomForm* form : owned)
+        if (Screen && std::ranges::find(Screen->CustomFormList(), form) != Screen->CustomFormList().end() &&
+            !form->InState(TComponentState::csDestroying))
+            form->HandleNeeded();
+}
+
+void TCustomForm::DestroyWnd()
+{
+    // The platform would take the windows this one owns down with it behind
+    // their forms' backs: they go first, and come back once this window
+    // exists anew.
+    if (HandleAllocated()) {
+        const HWND self = Handle();
+        const bool destroying = InState(TComponentState::csDestroying);
+        FReactivate = !destroying && GetActiveWindow() == self;
+        if (Screen)
+            for (TCustomForm* form : std::vector<TCustomForm*>(Screen->CustomFormList()))
+                if (form != this && form->HandleAllocated() && GetParent(form->Handle()) == self) {
+                    if (!destroying)
+                        FOwnedWhileRecreating.push_back(form);
+                    form->DestroyHandle();
+                }
+    }
+    TWinControl::DestroyWnd();
 }
 
 void TCustomForm::ApplyClientSize()
@@ -229,6 +290,17 @@ void TCustomForm::Loaded()
         if (active->CanFocus())
             SetActiveControl(active);
     }
+    // A form that takes its parent's font takes the application's default
+    // one, described for 96 dpi and sized for the density the form is laid
+    // out for.
+    if (ParentFont() && FormHooks().DefaultFont)
+        if (const TFont* font = FormHooks().DefaultFont()) {
+            TFont scaled;
+            scaled.Assign(const_cast<TFont*>(font));
+            if (FCurrentPPI != font->PixelsPerInch())
+                scaled.SetHeight(MulDiv(font->Height(), FCurrentPPI, font->PixelsPerInch()));
+            AssignParentFont(scaled);
+        }
 }
 
 void TCustomForm::BoundsChanged() { TWinControl::BoundsChanged(); }
@@ -266,8 +338,11 @@ void TCustomForm::SetActiveControl(TWinControl* control)
             throw core::EInvalidOperation(std::string_view(kCannotFocus));
     }
     FActiveControl = control;
-    if (!InState(TComponentState::csLoading) && FActive)
-        SetWindowFocus();
+    if (!InState(TComponentState::csLoading)) {
+        if (FActive)
+            SetWindowFocus();
+        ActiveChanged();
+    }
 }
 
 void TCustomForm::FocusControl(TWinControl* control)
@@ -343,9 +418,11 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
     if (Screen) {
         Screen->FActiveControl = control;
         Screen->FActiveCustomForm = this;
-        auto& list = Screen->FCustomForms;
-        if (auto it = std::find(list.begin(), list.end(), this); it != list.end())
-            std::rotate(list.begin(), it, it + 1);
+        Screen->FActiveForm = dynamic_cast<TForm*>(this);
+        // The most recently focused form comes first in both lists.
+        for (auto* list : {&Screen->FCustomForms, &Screen->FForms})
+            if (auto it = std::find(list->begin(), list->end(), this); it != list->end())
+                std::rotate(list->begin(), it, it + 1);
     }
     if (control->ControlState().Contains(TControlStateItem::csFocusing))
         return false;
@@ -385,6 +462,8 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
             break;
     }
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
+    if (Screen)
+        Screen->FLastActiveCustomForm = this;
     return true;
 }
 
@@ -412,7 +491,12 @@ void TCustomForm::WndProc(TMessage& m)
 {
     switch (m.Msg) {
     case CM_DIALOGKEY: CMDialogKey(m); return;
-    case CM_ACTIVATE: Activate(); return;
+    case CM_ACTIVATE:
+        if (FFormState.Contains(TFormStateItem::fsCreating))
+            SetFormState(TFormStateItem::fsActivated, true);
+        else
+            Activate();
+        return;
     case CM_DEACTIVATE: Deactivate(); return;
     case CM_RELEASE: delete this; return;
     case WM_ACTIVATE: {
@@ -468,6 +552,18 @@ void TCustomForm::AfterConstruction()
     }
     if (!FOldCreateOrder)
         DoCreate();
+    // An activation that came while the description was read is run now.
+    if (FFormState.Contains(TFormStateItem::fsActivated)) {
+        SetFormState(TFormStateItem::fsActivated, false);
+        Activate();
+    }
+}
+
+void TCustomForm::ReadState(TReader& reader)
+{
+    if (ClassType().Parent == &TForm::StaticClass())
+        FOldCreateOrder = true;
+    TWinControl::ReadState(reader);
 }
 
 void TCustomForm::DoCreate()
@@ -475,10 +571,17 @@ void TCustomForm::DoCreate()
     try {
         OnCreate(this);
     } catch (...) {
-        HandleControlException(this); // reported; construction goes on
+        if (!HandleCreateException())
+            throw;
     }
     if (FFormState.Contains(TFormStateItem::fsVisible))
         SetVisible(true);
+}
+
+bool TCustomForm::HandleCreateException()
+{
+    HandleControlException(this); // reported; construction goes on
+    return true;
 }
 
 void TCustomForm::Activate() { OnActivate(this); }
@@ -493,10 +596,12 @@ void TCustomForm::SetVisible(bool v)
         SetFormState(TFormStateItem::fsVisible, v);
         return;
     }
-    if (v == Visible())
-        return;
+    // Any write while the form is being shown or hidden is refused, also one
+    // that would not change the value.
     if (FFormState.Contains(TFormStateItem::fsShowing))
         core::Raise<core::EInvalidOperation>("Cannot change Visible in OnShow or OnHide");
+    if (v == Visible())
+        return;
     SetFormState(TFormStateItem::fsShowing, true);
     struct Done {
         TCustomForm* F;
@@ -583,6 +688,14 @@ void TCustomForm::GetChildren(const std::function<void(TComponent*)>& proc, TCom
         }
 }
 
+// ---- TForm -----------------------------------------------------------------------
+
+TForm::TForm(TComponent* owner) : TCustomForm(owner)
+{
+    if (Screen && std::ranges::find(Screen->FCustomForms, this) != Screen->FCustomForms.end())
+        Screen->FForms.push_back(this);
+}
+
 // ---- TScreen ------------------------------------------------------------------
 
 DEFINE_CLASS(TScreen)
@@ -622,6 +735,10 @@ void TScreen::RemoveForm(TCustomForm* form)
     std::erase(FForms, form);
     if (FActiveCustomForm == form)
         FActiveCustomForm = nullptr;
+    if (FActiveForm == form)
+        FActiveForm = nullptr;
+    if (FLastActiveCustomForm == form)
+        FLastActiveCustomForm = nullptr;
     if (FFocusedForm == form)
         FFocusedForm = nullptr;
     if (FActiveControl && GetParentForm(FActiveControl) == form)

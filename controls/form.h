@@ -71,6 +71,9 @@ public:
     virtual void AfterConstruction();
     void Show();
     void Close();
+    // Whether this form was created as the application's main form (the
+    // first TForm of CreateForm): it owns no window and carries the button.
+    bool CreatingMainForm() const { return FCreatingMainForm; }
     virtual bool CloseQuery();
     // Frees the form once the messages already queued for it are processed.
     void Release();
@@ -110,6 +113,9 @@ public:
 
     void WndProc(TMessage& message) override;
     void GetChildren(const std::function<void(components::TComponent*)>& proc, components::TComponent* root) override;
+    // A form class deriving directly from TForm reads its description in the
+    // old creation order unless the description says otherwise.
+    void ReadState(components::TReader& reader) override;
 
     TNotifyEvent OnCreate, OnDestroy, OnShow, OnHide, OnActivate, OnDeactivate;
     TCloseEvent OnClose;
@@ -119,15 +125,21 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
+    void DestroyWnd() override;
     void Notification(components::TComponent* component, components::TOperation operation) override;
     bool IsSizeStored() const override { return false; }
     void BoundsChanged() override;
     virtual void DoCreate();
+    // An exception from OnCreate: reported, and construction goes on (true);
+    // a form that answers false lets it propagate out of its construction.
+    virtual bool HandleCreateException();
     virtual void DoShow();
     virtual void DoHide();
     virtual void DoClose(TCloseAction& action);
     virtual void Activate();
     virtual void Deactivate();
+    // The active control changed (not while loading).
+    virtual void ActiveChanged() {}
     void CMDialogKey(TMessage& m);
     void WMDpiChanged(TMessage& m);
 
@@ -160,13 +172,18 @@ private:
     int FClientWidth = -1, FClientHeight = -1; // wanted until the window exists
     bool FReleased = false;
     bool FPlaced = false; // placed by Position already
+    bool FCreatingMainForm = false;
+    // Forms owned by this form's window while it is made again, and whether
+    // it was the active window then.
+    std::vector<TCustomForm*> FOwnedWhileRecreating;
+    bool FReactivate = false;
 };
 
 // TForm publishes what a form description stores of a form.
 class TForm : public TCustomForm {
     DECLARE_CLASS(TForm, TCustomForm)
 public:
-    explicit TForm(components::TComponent* owner) : TCustomForm(owner) {}
+    explicit TForm(components::TComponent* owner);
 
 protected:
     void DefineProperties(components::TFiler& filer) override;
@@ -188,8 +205,19 @@ struct TFormHooks {
     // A key no control or form took as a short-cut, offered to the
     // application (key, key data); true when it took it.
     std::function<bool(WPARAM key, LPARAM keyData)> AppKeyDown;
+    // Answers whether the form being constructed is the main form's creation
+    // and clears that mark.
+    std::function<bool()> TakeCreatingMainForm;
+    // Whether the main form carries the program's task-bar button.
+    std::function<bool()> MainFormOnTaskBar;
+    // The application's hidden window (owner of forms when no main form owns them).
+    std::function<platform::HWND()> ApplicationWindow;
+    // The font forms with ParentFont take when loaded.
+    std::function<TFont*()> DefaultFont;
 };
 TFormHooks& FormHooks();
+// The application's main form, or nullptr.
+TCustomForm* FindMainForm();
 
 class TScreen : public components::TComponent {
     DECLARE_CLASS(TScreen, components::TComponent)
@@ -202,20 +230,28 @@ public:
     const std::vector<TCustomForm*>& CustomFormList() const { return FCustomForms; }
     int FormCount() const { return static_cast<int>(FForms.size()); }
     TCustomForm* Forms(int i) const { return FForms.at(static_cast<size_t>(i)); }
+    // Every form joins CustomForms when it is constructed; a TForm joins Forms too.
     void AddForm(TCustomForm* form, bool isTForm);
     void RemoveForm(TCustomForm* form);
 
     TWinControl* ActiveControl() const { return FActiveControl; }
     TCustomForm* ActiveCustomForm() const { return FActiveCustomForm; }
+    // The active form when it is a TForm.
+    TForm* ActiveForm() const { return FActiveForm; }
+    // The form that last completed a focus change.
+    TCustomForm* LastActiveCustomForm() const { return FLastActiveCustomForm; }
     TCustomForm* FocusedForm() const { return FFocusedForm; }
     int FocusCount() const { return FFocusCount; }
     int PixelsPerInch() const;
 
 private:
     friend class TCustomForm;
+    friend class TForm;
     std::vector<TCustomForm*> FCustomForms, FForms;
     TWinControl* FActiveControl = nullptr;
     TCustomForm* FActiveCustomForm = nullptr;
+    TForm* FActiveForm = nullptr;
+    TCustomForm* FLastActiveCustomForm = nullptr;
     TCustomForm* FFocusedForm = nullptr;
     int FFocusCount = 0;
     int FFinderId = 0;

@@ -15,16 +15,6 @@ platform::TRect WorkAreaOf(platform::HWND h)
     return {};
 }
 
-TCustomForm* MainForm()
-{
-    if (!Screen || !FormHooks().IsMainForm)
-        return nullptr;
-    for (TCustomForm* f : Screen->CustomFormList())
-        if (FormHooks().IsMainForm(f))
-            return f;
-    return nullptr;
-}
-
 } // namespace
 
 void TCustomForm::PlaceByPosition()
@@ -42,7 +32,8 @@ void TCustomForm::PlaceByPosition()
     case TPosition::poDesktopCenter: area = WorkAreaOf(h); break;
     case TPosition::poMainFormCenter:
     case TPosition::poOwnerFormCenter: {
-        TCustomForm* over = FPosition == TPosition::poMainFormCenter ? MainForm() : dynamic_cast<TCustomForm*>(Owner());
+        TCustomForm* over =
+            FPosition == TPosition::poMainFormCenter ? FindMainForm() : dynamic_cast<TCustomForm*>(Owner());
         if (over && over != this && over->HandleAllocated() && IsWindowVisible(over->Handle()))
             area = GetWindowRect(over->Handle());
         else

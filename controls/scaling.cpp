@@ -63,7 +63,9 @@ void TControl::ScaleForPPI(int newPPI)
 
 void TWinControl::ChangeScale(int m, int d, bool isDpiChange)
 {
-    if (!isDpiChange && m != d)
+    // Also 1 : 1, which changes no geometry but clears the recorded flags of
+    // every control below.
+    if (!isDpiChange)
         for (TControl* c : std::vector<TControl*>(FControls))
             c->ChangeScale(m, d, false);
     if (m != d && d != 0 && InState(TComponentState::csLoading) && FScalingFlags.Contains(TScalingFlag::sfDesignSize))
@@ -150,9 +152,15 @@ void TCustomForm::WMDpiChanged(TMessage& m)
 {
     const int dpi = HIWORD(m.WParam);
     m.Result = 0;
+    // A form that does not scale records the density of a scaling main form.
+    if (!FScaled) {
+        if (TCustomForm* main = FindMainForm(); main && main != this && main->Scaled())
+            FCurrentPPI = main->PixelsPerInch();
+        return;
+    }
     // A density of 0 names no density: ignore it, so the next real change
     // scales from the density the form is really laid out for.
-    if (dpi < 30 || !FScaled)
+    if (dpi < 30)
         return;
     if (dpi != FCurrentPPI) {
         const int oldPPI = FCurrentPPI;

@@ -419,6 +419,7 @@ void TWinControl::WndProc(TMessage& m)
             m.Result = Parent()->Perform(CM_CHILDKEY, m.WParam, m.LParam);
         return;
     case CM_WANTSPECIALKEY: m.Result = 0; return;
+    case CM_RECREATEWND: RecreateWnd(); return;
     case CM_DIALOGKEY:
     case CM_DIALOGCHAR:
         for (TControl* c : std::vector<TControl*>(FControls)) {
@@ -467,6 +468,12 @@ LRESULT TWinControl::ControlWndProc(HWND h, UINT msg, WPARAM w, LPARAM l)
         c->WndProc(m);
     } catch (...) {
         HandleControlException(c);
+    }
+    // A window destroyed by the platform (with its owner or parent), not by
+    // the control: the control forgets it and makes a new one when needed.
+    if (msg == WM_NCDESTROY && c->FHandle == h) {
+        HandleMap().erase(h.Id());
+        c->FHandle = HWND();
     }
     return m.Result;
 }

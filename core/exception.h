@@ -54,6 +54,8 @@ CORE_DECLARE_EXCEPTION(EConvertError, Exception);
 CORE_DECLARE_EXCEPTION(EArgumentError, Exception);
 CORE_DECLARE_EXCEPTION(EListError, Exception);
 CORE_DECLARE_EXCEPTION(EOutOfMemory, Exception);
+// A platform resource (a window class, a window) could not be had.
+CORE_DECLARE_EXCEPTION(EOutOfResources, EOutOfMemory);
 CORE_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 CORE_DECLARE_EXCEPTION(EInvalidPointer, Exception);
 CORE_DECLARE_EXCEPTION(EStreamError, Exception);

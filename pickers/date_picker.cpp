@@ -44,6 +44,21 @@ TPickerKey ToPickerKey(uint16_t key)
     }
 }
 
+// Keys the open pop-up takes before normal key processing (Alt+arrows
+// close it accepting, through the ordinary path).
+bool RoutesFirst(uint16_t key, bool alt)
+{
+    switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN: return !alt;
+    case VK_RETURN:
+    case VK_ESCAPE: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 DEFINE_CLASS(TCustomDatePicker)
@@ -231,6 +246,17 @@ void TCustomDatePicker::WndProc(TMessage& m)
         // Enter and Escape do too (a default or cancel button must not see them).
         m.Result = DLGC_WANTARROWS | (DroppedDown() ? DLGC_WANTALLKEYS : 0);
         return;
+    case CN_KEYDOWN:
+    case CN_SYSKEYDOWN:
+        // While the pop-up is open its keys come first: the arrows step it and
+        // Enter and Escape close it before any short-cut, the form's key
+        // preview or OnKeyDown sees them.
+        if (DroppedDown() && RoutesFirst(static_cast<uint16_t>(m.WParam), (m.LParam & KF_ALTDOWN_LPARAM) != 0) &&
+            FModel->KeyDown(ToPickerKey(static_cast<uint16_t>(m.WParam)), false)) {
+            m.Result = 1;
+            return;
+        }
+        break;
     case WM_MOUSEWHEEL:
         if (DroppedDown() && FPopup && FPopup->HandleAllocated()) {
             const platform::TPoint p = platform::ScreenToClient(FPopup->Handle(), PointFromLParam(m.LParam));
@@ -247,6 +273,9 @@ void TCustomDatePicker::WndProc(TMessage& m)
         Invalidate();
         return;
     case WM_KILLFOCUS:
+        // Dropped, like the framework drops it, while the picker is being given the focus.
+        if (ControlState().Contains(controls::TControlStateItem::csFocusing))
+            return;
         TWinControl::WndProc(m);
         FPressed = false;
         FModel->FocusLost();
@@ -371,9 +400,8 @@ void TCustomDatePicker::PaintPicker(DeviceContext& dc)
 {
     TPickerDrawer& drawer = Drawer();
     const bool hot = Hot();
-    core::TColor color = Enabled() ? Color() : core::clBtnFace;
-    if (hot && Enabled())
-        color = HotColor();
+    // Hot wins; a disabled picker keeps its text colour on the button face.
+    const core::TColor color = hot ? HotColor() : Enabled() ? Color() : core::clBtnFace;
     dc.FillSolidRect(ClientRect(), ColorToRGB(color));
     const platform::Font font = Font()->Handle();
     for (const auto& column : FModel->Columns()) {
@@ -381,7 +409,7 @@ void TCustomDatePicker::PaintPicker(DeviceContext& dc)
         info.FBounds = ToPlatform(column->FBoundsRect);
         info.FText = column->GetValueString(column->GetCurrentValue());
         info.FFont = font;
-        info.FFontColor = Enabled() ? drawer.GetFontColor() : core::clGrayText;
+        info.FFontColor = drawer.GetFontColor();
         info.FColor = color;
         info.FBorderColor = FPressed ? core::clBtnHighlight : hot ? core::clWindowFrame : drawer.GetBorderColor();
         info.FBorderSize = FModel->BorderSize();
@@ -403,6 +431,7 @@ DEFINE_CLASS(TDatePicker)
         .Idents(components::ColorIdents).Default(static_cast<int64_t>(core::clWindow))
     .Property(u"Date", &TDatePicker::Date, &TDatePicker::SetDate)
     .Property(u"DateFormat", &TDatePicker::DateFormat, &TDatePicker::SetDateFormat)
+    .Property(u"DayVisible", &TDatePicker::DayVisible, nullptr).Stored(false)
     .Property(u"DropDownCount", &TDatePicker::DropDownCount, &TDatePicker::SetDropDownCount).Default(7)
     .Property(u"Enabled", &TDatePicker::Enabled, &TDatePicker::SetEnabled).Default(1)
     .Property(u"Font", &TDatePicker::Font, &TDatePicker::SetFont).Stored(&TDatePicker::IsFontStored)
@@ -412,6 +441,7 @@ DEFINE_CLASS(TDatePicker)
         .Idents(components::ColorIdents).Default(static_cast<int64_t>(core::clBtnHighlight))
     .Property(u"MaxYear", &TDatePicker::MaxYear, &TDatePicker::SetMaxYear).Default(TDatePickerModel::kDefaultMaxYear)
     .Property(u"MinYear", &TDatePicker::MinYear, &TDatePicker::SetMinYear).Default(TDatePickerModel::kDefaultMinYear)
+    .Property(u"MonthVisible", &TDatePicker::MonthVisible, nullptr).Stored(false)
     .Property(u"ParentFont", &TDatePicker::ParentFont, &TDatePicker::SetParentFont).Default(0)
     .Property(u"PopupColor", &TDatePicker::PopupColor, &TDatePicker::SetPopupColor)
         .Idents(components::ColorIdents).Default(static_cast<int64_t>(core::clWindow))
@@ -423,6 +453,7 @@ DEFINE_CLASS(TDatePicker)
     .Property(u"TabOrder", &TDatePicker::TabOrder, &TDatePicker::SetTabOrder).Default(-1)
     .Property(u"TabStop", &TDatePicker::TabStop, &TDatePicker::SetTabStop).Default(1)
     .Property(u"Visible", &TDatePicker::Visible, &TDatePicker::SetVisible).Default(1)
+    .Property(u"YearVisible", &TDatePicker::YearVisible, nullptr).Stored(false)
     .Property(u"OnChange", &TDatePicker::OnChange, &TDatePicker::OnChange)
     .Property(u"OnClick", &TDatePicker::OnClick, &TDatePicker::OnClick)
     .Property(u"OnCloseUp", &TDatePicker::OnCloseUp, &TDatePicker::OnCloseUp)

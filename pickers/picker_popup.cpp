@@ -312,27 +312,31 @@ void TPickerPopupControl::PaintCell(DeviceContext& dc, const TPickerCell& cell, 
     info.FBorderSize = FModel->BorderSize();
     info.FHighlightColor = drawer.GetHighlightColor();
     info.FHighlighted = cell.Highlighted;
-    FPicker->OnDrawCell(FPicker, info);
 
     // What lies on the band is drawn selected, the rest not; a cell that
-    // straddles the band (while sliding) is drawn in both parts.
+    // straddles the band (while sliding) is drawn in both parts. The handler
+    // sees each part with its own selected flag, and what it changes is drawn.
     platform::TRect onBand;
     const bool touchesBand = IntersectRect(onBand, info.FBounds, band);
     const bool insideBand = touchesBand && onBand == info.FBounds;
     if (touchesBand) {
+        TPickerCellDrawInfo part = info;
+        part.FSelected = true;
+        FPicker->OnDrawCell(FPicker, part);
         dc.SaveDC();
         dc.IntersectClipRect(onBand);
-        info.FSelected = true;
-        drawer.DrawCell(dc, info);
+        drawer.DrawCell(dc, part);
         dc.RestoreDC(-1);
     }
     if (!insideBand) {
+        TPickerCellDrawInfo part = info;
+        part.FSelected = false;
+        FPicker->OnDrawCell(FPicker, part);
         dc.SaveDC();
         dc.IntersectClipRect(column);
         if (touchesBand)
             dc.ExcludeClipRect(band);
-        info.FSelected = false;
-        drawer.DrawCell(dc, info);
+        drawer.DrawCell(dc, part);
         dc.RestoreDC(-1);
     }
 }

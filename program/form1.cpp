@@ -3,8 +3,9 @@
 #include <span>
 
 #include "app/application.h"
-#include "components/classes.h"
-#include "data/register_data_classes.h"
+#include "data/client_dataset.h"
+#include "data/data_source.h"
+#include "data/field_types.h"
 #include "grids/db_grid.h"
 #include "pickers/date_picker.h"
 #include "form_resources.h"
@@ -33,10 +34,6 @@ void RegisterProgram()
     for (const formres::Resource& r : formres::All())
         platform::RegisterResource(platform::RT_RCDATA, core::FromAscii(r.Name), std::span(r.Data, r.Size));
     platform::RegisterResource(platform::ResourceType::Icon, u"MAINICON", std::span(kMainIcon, kMainIconSize));
-    data::RegisterDataClasses();
-    grids::RegisterGridClasses();
-    pickers::RegisterPickerClasses();
-    components::RegisterClass(TForm1::StaticClass());
 }
 
 void RunProgram()

@@ -3,6 +3,19 @@
 // on it comes from its stored description "TFORM1".
 #include "controls/form.h"
 
+namespace data {
+class TClientDataSet;
+class TDataSource;
+class TIntegerField;
+class TStringField;
+} // namespace data
+namespace grids {
+class TDBGrid;
+}
+namespace pickers {
+class TDatePicker;
+}
+
 namespace program {
 
 class TForm1 : public controls::TForm {
@@ -10,19 +23,20 @@ class TForm1 : public controls::TForm {
 public:
     explicit TForm1(components::TComponent* owner) : controls::TForm(owner) {}
 
-    // Bound by name when the description is read.
-    components::TComponent* DBGrid1 = nullptr;
-    components::TComponent* DatePicker1 = nullptr;
-    components::TComponent* DataSource1 = nullptr;
-    components::TComponent* ClientDataSet1 = nullptr;
-    components::TComponent* ClientDataSet1codigo = nullptr;
-    components::TComponent* ClientDataSet1nome = nullptr;
+    // Bound by name when the description is read. Their classes are how the
+    // reader finds the classes the description names: none needs registering.
+    grids::TDBGrid* DBGrid1 = nullptr;
+    pickers::TDatePicker* DatePicker1 = nullptr;
+    data::TDataSource* DataSource1 = nullptr;
+    data::TClientDataSet* ClientDataSet1 = nullptr;
+    data::TIntegerField* ClientDataSet1codigo = nullptr;
+    data::TStringField* ClientDataSet1nome = nullptr;
 };
 
 extern TForm1* Form1;
 
-// Registers the program's resources (its stored forms) and every class its
-// forms are made of. Call once before the first CreateForm.
+// Registers the program's resources: its stored forms and its icon. Call
+// once before the first CreateForm.
 void RegisterProgram();
 
 // The entry point's four steps: Initialize, MainFormOnTaskBar, CreateForm, Run.

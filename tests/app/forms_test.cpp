@@ -13,11 +13,13 @@
 #include "core/stream.h"
 #include "platform/headless.h"
 #include "platform/resources.h"
+#include "form_records.h"
 
 using namespace app;
 using namespace components;
 using namespace controls;
 using namespace platform;
+using namespace form_records;
 
 namespace {
 
@@ -50,66 +52,6 @@ END_CLASS
 DEFINE_CLASS(TFormB)
 END_CLASS
 // clang-format on
-
-TRawValue Int(int64_t v)
-{
-    TRawValue r;
-    r.Type = v >= -128 && v <= 127       ? TValueType::vaInt8
-             : v >= -32768 && v <= 32767 ? TValueType::vaInt16
-                                         : TValueType::vaInt32;
-    r.Int = v;
-    return r;
-}
-
-TRawValue Ident(std::u16string s)
-{
-    TRawValue r;
-    r.Type = TValueType::vaIdent;
-    r.Str = std::move(s);
-    return r;
-}
-
-TRawValue Bool(bool b)
-{
-    TRawValue r;
-    r.Type = b ? TValueType::vaTrue : TValueType::vaFalse;
-    return r;
-}
-
-TRawValue Set(std::vector<std::u16string> names)
-{
-    TRawValue r;
-    r.Type = TValueType::vaSet;
-    r.Names = std::move(names);
-    return r;
-}
-
-TRawValue List(std::vector<TRawValue> items)
-{
-    TRawValue r;
-    r.Type = TValueType::vaList;
-    r.List = std::move(items);
-    return r;
-}
-
-// Registers a form class's description; the bytes stay for the whole run.
-void Describe(const TRawComponent& root)
-{
-    static std::vector<std::vector<uint8_t>> kept;
-    kept.push_back(RawTreeToBytes(root));
-    RegisterResource(RT_RCDATA, root.ClassName, kept.back());
-}
-
-TRawComponent FormRecord(const char16_t* cls, const char16_t* name, std::vector<TRawProp> props)
-{
-    TRawComponent c;
-    c.ClassName = cls;
-    c.Name = name;
-    c.Props = {{u"ClientHeight", Int(200)}, {u"ClientWidth", Int(300)}, {u"PixelsPerInch", Int(96)}};
-    for (auto& p : props)
-        c.Props.push_back(std::move(p));
-    return c;
-}
 
 TRawComponent Holder(const char16_t* name, const char16_t* link)
 {

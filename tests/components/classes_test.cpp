@@ -41,6 +41,35 @@ TEST(ClassRegistry, ADifferentClassUnderATakenNameIsRefusedAndUnregisterForgets)
     EXPECT_EQ(GetClass(u"TTestFont"), nullptr);
 }
 
+TEST(ClassRegistry, AnAncestorWhoseNameIsTakenIsRefusedToo)
+{
+    // TImpostorBase takes the name of TTestControl's parent, TComponent.
+    ClassInfo impostorBase;
+    impostorBase.Name = u"TComponent";
+    impostorBase.Parent = &TPersistent::StaticClass();
+    ClassInfo child;
+    child.Name = u"TImpostorChild";
+    child.Parent = &impostorBase;
+    RegisterClass(TTestControl::StaticClass());
+    ExpectRaises<core::EFilerError>([&] { RegisterClass(child); }, "A class named TComponent already exists");
+    EXPECT_EQ(GetClass(u"TComponent"), &TComponent::StaticClass());
+    EXPECT_EQ(GetClass(u"TImpostorChild"), nullptr); // nothing of the refused chain stays
+}
+
+TEST(ClassRegistry, AliasesFindAClassWhenNoClassHasTheName)
+{
+    RegisterClass(TTestControl::StaticClass());
+    RegisterClass(TTestForm::StaticClass());
+    RegisterClassAlias(TTestControl::StaticClass(), u"TOldControl");
+    RegisterClassAlias(TTestControl::StaticClass(), u"TTestForm"); // a class of that name wins
+    EXPECT_EQ(GetClass(u"toldcontrol"), &TTestControl::StaticClass());
+    EXPECT_EQ(&FindClass(u"TOldControl"), &TTestControl::StaticClass());
+    EXPECT_EQ(GetClass(u"TTestForm"), &TTestForm::StaticClass());
+    UnRegisterClass(TTestControl::StaticClass()); // its aliases go with it
+    EXPECT_EQ(GetClass(u"TOldControl"), nullptr);
+    RegisterClass(TTestControl::StaticClass());
+}
+
 TEST(ClassInfo, LookupsGoThroughAncestorsWithoutRegardToCase)
 {
     const ClassInfo& c = TTestControl::StaticClass();

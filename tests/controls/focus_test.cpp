@@ -215,3 +215,82 @@ TEST(FocusRouting, SetActiveControlRejectsControlsThatCannotFocus)
     delete form;
     delete Screen;
 }
+
+namespace {
+
+// Counts its active-control changes.
+class TCountingForm : public TForm {
+public:
+    explicit TCountingForm(components::TComponent* owner) : TForm(owner) {}
+    std::vector<TWinControl*> Changes;
+
+protected:
+    void ActiveChanged() override { Changes.push_back(ActiveControl()); }
+};
+
+} // namespace
+
+TEST(FocusRouting, SettingTheActiveControlAnnouncesTheChangeExceptWhileLoading)
+{
+    headless::Session session;
+    Screen = new TScreen(nullptr);
+    auto* form = new TCountingForm(nullptr);
+    auto* a = new TProbe(form, form, u"A", true);
+    auto* b = new TProbe(form, form, u"B", true);
+    form->Show();
+    while (ProcessOneMessage()) {}
+    form->Changes.clear();
+    form->SetActiveControl(b);
+    form->SetActiveControl(b); // no change: nothing
+    EXPECT_EQ(form->Changes, (std::vector<TWinControl*>{b}));
+    EXPECT_EQ(FindControl(GetFocus()), b);
+    form->Changes.clear();
+    form->SetState(components::TComponentState::csLoading, true);
+    form->SetActiveControl(a);
+    form->SetState(components::TComponentState::csLoading, false);
+    EXPECT_TRUE(form->Changes.empty());
+    delete form;
+    delete Screen;
+    Screen = nullptr;
+}
+
+TEST(FocusRouting, TheScreenListsTheMostRecentlyFocusedFormFirstAndKnowsTheActiveForm)
+{
+    headless::Session session;
+    Screen = new TScreen(nullptr);
+    auto* first = new TForm(nullptr);
+    auto* second = new TForm(nullptr);
+    auto* plain = new TCustomForm(nullptr);
+    for (TCustomForm* f : {static_cast<TCustomForm*>(first), static_cast<TCustomForm*>(second), plain})
+        new TProbe(f, f, u"Probe", true);
+    auto formsInOrder = [] {
+        std::vector<TCustomForm*> out;
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            out.push_back(Screen->Forms(i));
+        return out;
+    };
+    EXPECT_EQ(formsInOrder(), (std::vector<TCustomForm*>{first, second}));
+    second->Show();
+    while (ProcessOneMessage()) {}
+    EXPECT_EQ(formsInOrder(), (std::vector<TCustomForm*>{second, first}));
+    EXPECT_EQ(Screen->CustomForms(0), second);
+    EXPECT_EQ(Screen->ActiveForm(), second);
+    EXPECT_EQ(Screen->LastActiveCustomForm(), second);
+    first->Show();
+    while (ProcessOneMessage()) {}
+    EXPECT_EQ(formsInOrder(), (std::vector<TCustomForm*>{first, second}));
+    EXPECT_EQ(Screen->ActiveForm(), first);
+    // A form that is no TForm is the active custom form, but no active form.
+    plain->Show();
+    while (ProcessOneMessage()) {}
+    EXPECT_EQ(Screen->ActiveCustomForm(), plain);
+    EXPECT_EQ(Screen->ActiveForm(), nullptr);
+    EXPECT_EQ(Screen->LastActiveCustomForm(), plain);
+    EXPECT_EQ(formsInOrder(), (std::vector<TCustomForm*>{first, second}));
+    delete plain;
+    EXPECT_EQ(Screen->LastActiveCustomForm(), nullptr);
+    delete first;
+    delete second;
+    delete Screen;
+    Screen = nullptr;
+}

@@ -118,3 +118,39 @@ TEST(Scaling, DensityChangesScaleFromTheCurrentDensityAndIgnoreZero)
     delete f.Form;
     delete Screen;
 }
+
+TEST(Scaling, LoadingAtTheStoredDensityClearsTheFlagsOfEveryControlBelowTheForm)
+{
+    // At the stored density nothing is scaled, but no control keeps the
+    // bounds it recorded while it was read: also not one inside a container.
+    headless::Session session;
+    Screen = new TScreen(nullptr);
+    auto* form = new TCustomForm(nullptr);
+    form->SetState(TComponentState::csLoading, true);
+    auto* panel = new TWinControl(form);
+    auto* inner = new TWinControl(form);
+    auto* innermost = new TWinControl(form);
+    for (auto* c : {panel, inner, innermost})
+        c->SetState(TComponentState::csLoading, true);
+    // Set one by one, as the reader does, each bound is recorded.
+    auto place = [](TWinControl* c, TWinControl* parent, int left, int top, int width, int height) {
+        c->SetParent(parent);
+        c->SetLeft(left);
+        c->SetTop(top);
+        c->SetWidth(width);
+        c->SetHeight(height);
+        EXPECT_FALSE(c->ScalingFlags().Empty());
+    };
+    place(panel, form, 8, 8, 200, 100);
+    place(inner, panel, 4, 4, 100, 50);
+    place(innermost, inner, 2, 2, 40, 20);
+    form->Loaded();
+    for (TWinControl* c : {panel, inner, innermost}) {
+        EXPECT_TRUE(c->ScalingFlags().Empty()) << core::ToUtf8(c->Name());
+        c->Loaded();
+    }
+    EXPECT_EQ(innermost->BoundsRect(), Bounds(2, 2, 40, 20));
+    delete form;
+    delete Screen;
+    Screen = nullptr;
+}

@@ -67,6 +67,27 @@ TEST_F(PickerCtlTest, StoresWhatTheMainFormsPickerStores)
     EXPECT_NE(std::find(stored.begin(), stored.end(), u"Width"), stored.end());
 }
 
+TEST_F(PickerCtlTest, WhichPartsTheFormatShowsIsPublishedReadOnly)
+{
+    const struct {
+        const char16_t* Format;
+        bool Day, Month, Year;
+    } cases[] = {{u"dd/MM/yyyy", true, true, true}, {u"MM/yyyy", false, true, true}, {u"dd", true, false, false}};
+    for (const auto& c : cases) {
+        Picker->SetDateFormat(c.Format);
+        const bool expected[] = {c.Day, c.Month, c.Year};
+        const char16_t* names[] = {u"DayVisible", u"MonthVisible", u"YearVisible"};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            const components::PropInfo* prop = Picker->ClassType().FindProp(names[i]);
+            ASSERT_NE(prop, nullptr) << core::ToUtf8(names[i]);
+            EXPECT_FALSE(prop->Writable()) << core::ToUtf8(names[i]);
+            EXPECT_FALSE(components::IsStoredProp(Picker, *prop)) << core::ToUtf8(names[i]);
+            EXPECT_EQ(components::GetPropValue(Picker, names[i]), core::Variant(expected[i]))
+                << core::ToUtf8(c.Format) << " " << core::ToUtf8(names[i]);
+        }
+    }
+}
+
 TEST(PickerDefaults, AFreshPickerHasTheDocumentedDefaults)
 {
     headless::Session session;

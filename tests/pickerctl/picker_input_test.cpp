@@ -81,6 +81,50 @@ TEST_F(PickerCtlTest, ArrowKeysSelectAColumnAndStepIt)
     EXPECT_EQ(ChangeSenders.size(), 1u);
 }
 
+TEST_F(PickerCtlTest, TheOpenPopupTakesArrowsEnterAndEscapeBeforeTheFormsKeyPreview)
+{
+    std::vector<uint16_t> previewed, reached;
+    Form->SetKeyPreview(true);
+    Form->OnKeyDown = controls::TKeyEvent::Bind(this, [&](components::TObject*, uint16_t& key, controls::TShiftState) {
+        previewed.push_back(key);
+        key = 0; // swallows whatever reaches it
+    });
+    Picker->OnKeyDown = controls::TKeyEvent::Bind(
+        this, [&](components::TObject*, uint16_t& key, controls::TShiftState) { reached.push_back(key); });
+    Picker->DropDown();
+    ASSERT_TRUE(Picker->DroppedDown());
+    Press(VK_DOWN);
+    Run(250);
+    Press(VK_RIGHT);
+    Press(VK_UP);
+    Run(250);
+    EXPECT_EQ(Value(0), 21);
+    EXPECT_EQ(Value(1), 3);
+    Press(VK_RETURN);
+    EXPECT_FALSE(Picker->DroppedDown());
+    EXPECT_EQ(Picker->Date(), EncodeDate(2022, 3, 21));
+    Picker->DropDown();
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(Picker->DroppedDown());
+    EXPECT_TRUE(previewed.empty());
+    EXPECT_TRUE(reached.empty());
+    // Closed, the arrows take the ordinary path: the preview sees them first.
+    Press(VK_DOWN);
+    EXPECT_EQ(previewed, (std::vector<uint16_t>{VK_DOWN}));
+    EXPECT_TRUE(reached.empty());
+}
+
+TEST_F(PickerCtlTest, AKillFocusWhileThePickerIsBeingFocusedLeavesThePopupOpen)
+{
+    Open();
+    Picker->SetControlState(Picker->ControlState() + controls::TControlState{controls::TControlStateItem::csFocusing});
+    SendMessage(Picker->Handle(), WM_KILLFOCUS);
+    Picker->SetControlState(Picker->ControlState() - controls::TControlState{controls::TControlStateItem::csFocusing});
+    EXPECT_TRUE(Picker->DroppedDown());
+    SendMessage(Picker->Handle(), WM_KILLFOCUS);
+    EXPECT_FALSE(Picker->DroppedDown());
+}
+
 TEST_F(PickerCtlTest, EscapeOnAClosedPickerIsLeftToTheForm)
 {
     uint16_t seen = 0;

@@ -34,6 +34,52 @@ TEST_F(PickerCtlTest, PopupLiesWithItsBandExactlyOverTheClosedPicker)
     EXPECT_EQ(GetParent(PopupHandle()), Picker->Handle());
 }
 
+TEST_F(PickerCtlTest, TheBandLiesOverThePickerAlsoWithoutTheButtonRow)
+{
+    // Centring the pop-up and adding half a row would put the band half a
+    // row below the picker without the OK/Cancel row: the band is centred
+    // over the picker instead, with and without the row.
+    for (bool okCancel : {true, false}) {
+        Picker->SetShowOkCancel(okCancel);
+        Open();
+        const TRect popup = GetWindowRect(PopupHandle());
+        EXPECT_EQ(popup.Height(), okCancel ? 256 : 224);
+        EXPECT_EQ(popup.Top + PopupModel().SelectRect().Top, Picker->ClientToScreen({0, 0}).Y) << okCancel;
+        Press(VK_ESCAPE);
+    }
+}
+
+TEST_F(PickerCtlTest, OnDrawCellSeesEachPartWithItsSelectedFlagAndItsChangesAreDrawn)
+{
+    std::vector<std::pair<std::u16string, bool>> seen;
+    Picker->OnDrawCell =
+        pickers::TDrawPickerCellEvent::Bind(this, [&](components::TObject*, pickers::TPickerCellDrawInfo& info) {
+            seen.emplace_back(info.FText, info.FSelected);
+        });
+    Open();
+    UpdateWindow(PopupHandle());
+    using Seen = std::pair<std::u16string, bool>;
+    for (const Seen& s : {Seen{u"20", true}, Seen{u"04", true}, Seen{u"2022", true}, Seen{u"17", false},
+                          Seen{u"07", false}, Seen{u"2025", false}})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), s), seen.end()) << core::ToUtf8(s.first) << " " << s.second;
+    for (const Seen& s : {Seen{u"20", false}, Seen{u"17", true}})
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), s), seen.end()) << core::ToUtf8(s.first) << " " << s.second;
+
+    // A handler that marks every cell selected: the cells off the band are
+    // drawn as text only, in the selection's text colour on the pop-up colour.
+    Picker->OnDrawCell = pickers::TDrawPickerCellEvent::Bind(
+        this, [](components::TObject*, pickers::TPickerCellDrawInfo& info) { info.FSelected = true; });
+    InvalidateRect(PopupHandle(), nullptr, true);
+    UpdateWindow(PopupHandle());
+    const Bitmap shot = headless::Screenshot(PopupHandle());
+    const pickers::TRect cell = PopupModel().GetColumnCells(0)[0].Bounds; // "17", above the band
+    bool textColour = false;
+    for (int y = cell.Top + 2; y < cell.Bottom - 2; ++y)
+        for (int x = cell.Left + 2; x < cell.Right - 2; ++x)
+            textColour = textColour || shot.Pixel(x, y) == ColorToRGB(core::clWindowText);
+    EXPECT_FALSE(textColour);
+}
+
 TEST_F(PickerCtlTest, OpeningShowsThreeValuesEitherSideOfTheDate)
 {
     Open();

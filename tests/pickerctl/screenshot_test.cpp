@@ -33,6 +33,22 @@ TEST_F(PickerCtlTest, ClosedPickerLooksAsItsReference)
     EXPECT_EQ(normal.Pixel(0, 0), ColorToRGB(core::clBtnShadow));
 }
 
+TEST_F(PickerCtlTest, ADisabledPickerKeepsItsTextColourOnTheButtonFace)
+{
+    Other->SetFocus();
+    Pump();
+    Picker->SetEnabled(false);
+    Pump();
+    const Bitmap shot = PickerShot(Form->Handle(), *Picker);
+    EXPECT_EQ(shot.Pixel(Picker->Model().BorderSize() + 1, Picker->Model().BorderSize() + 1),
+              ColorToRGB(core::clBtnFace));
+    bool fontColour = false;
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x)
+            fontColour = fontColour || shot.Pixel(x, y) == ColorToRGB(core::clWindowText);
+    EXPECT_TRUE(fontColour);
+}
+
 TEST_F(PickerCtlTest, OpenPopupLooksAsItsReference)
 {
     Open();
