@@ -81,7 +81,11 @@ TEST(MemorySafety, UpdateStatusReadsTheActiveRowUnderTheFilterAndInTheKey)
         accept = true;
     }));
     ds.SetFiltered(true);
+    // The records are offered while the window still shows the first row,
+    // whose status is the answer: a bare stored record has no status of its own.
     ASSERT_FALSE(seen.empty());
+    for (TUpdateStatus status : seen)
+        EXPECT_EQ(status, TUpdateStatus::usModified);
     ds.SetFiltered(false);
     ds.SetOnFilterRecord({});
     ds.First();
