@@ -259,6 +259,15 @@ TEST(FilterParser, TypingOfStringsAgainstOtherTypes)
               R"((EQ (func "trim" (field 6 "wnome") (const fldUNICODE u"x")) (const fldUNICODE u"a")))");
 }
 
+// A string constant is not cut at 255 characters: a cut one would match
+// every value that shares only its first 255 characters.
+TEST(FilterParser, LongStringConstantsKeepTheirLength)
+{
+    const std::string text(300, 'a');
+    EXPECT_EQ(Parse(u"nome = '" + core::FromUtf8(text) + u"'"),
+              fmt::format(R"((EQ (field 2 "nome") (const fldZSTRING "{}")))", text));
+}
+
 TEST(FilterParser, NestingIsLimited)
 {
     auto nested = [](int depth, const char16_t* open, const char16_t* inner, const char16_t* close) {
