@@ -42,6 +42,19 @@ struct FlagScope {
     FlagScope& operator=(const FlagScope&) = delete;
 };
 
+// Whether `source` shows `dataSet` or a dataset that follows it: one of its
+// details (through master sources) or of its nested datasets.
+bool SourceFollows(const TDataSource* source, const TDataSet* dataSet)
+{
+    for (int guard = 0; source && guard < 1000; ++guard) {
+        for (TDataSet* d = source->DataSet(); d; d = d->DataSetField() ? d->DataSetField()->DataSet() : nullptr)
+            if (d == dataSet)
+                return true;
+        source = source->DataSet() ? source->DataSet()->GetDataSource() : nullptr;
+    }
+    return source != nullptr;
+}
+
 } // namespace
 
 TCustomClientDataSet::TCustomClientDataSet(components::TComponent* owner)
@@ -164,19 +177,45 @@ void TCustomClientDataSet::ReadDataPacket(core::TStream& stream, bool lengthPref
 
 std::vector<uint8_t> TCustomClientDataSet::SaveDataPacket(TDataPacketFormat format)
 {
+    return StreamTable(FDSBase.get(), format);
+}
+
+std::vector<uint8_t> TCustomClientDataSet::StreamTable(engine::IDSBase* table, TDataPacketFormat format) const
+{
     std::uintptr_t mode = engine::xmlOFF;
     if (format == TDataPacketFormat::dfXML)
         mode = engine::xmlON;
     else if (format == TDataPacketFormat::dfXMLUTF8)
         mode = engine::xmlUTF8;
-    Check(FDSBase->SetProp(engine::dspropXML_STREAMMODE, mode));
+    CheckTable(table, table->SetProp(engine::dspropXML_STREAMMODE, mode));
     engine::DSPacket packet;
-    const engine::EngineResult r = FDSBase->StreamDS(&packet);
+    const engine::EngineResult r = table->StreamDS(&packet);
     // The stream mode is a one-shot choice: binary again for the next save.
     if (mode != engine::xmlOFF)
-        FDSBase->SetProp(engine::dspropXML_STREAMMODE, engine::xmlOFF);
-    Check(r);
+        table->SetProp(engine::dspropXML_STREAMMODE, engine::xmlOFF);
+    CheckTable(table, r);
     return packet;
+}
+
+void TCustomClientDataSet::CheckTable(engine::IDSBase* table, engine::EngineResult status) const
+{
+    if (status == engine::DBERR_NONE)
+        return;
+    if (table != FDSBase.get()) {
+        char buffer[2049] = {};
+        if (table->GetErrorString(status, buffer) == engine::DBERR_NONE && buffer[0])
+            throw EDBClient(core::Trim(core::FromUtf8(buffer)), status);
+    }
+    Check(status);
+}
+
+// A held packet in another format than its own: it goes through a table of
+// its own, which is streamed in the format asked for.
+std::vector<uint8_t> TCustomClientDataSet::ConvertHeldPacket(TDataPacketFormat format) const
+{
+    DSRef<IDSBase> table = NewTable();
+    CheckTable(table.get(), table->AppendData(FSavedPacket->data(), FSavedPacket->size(), 1));
+    return StreamTable(table.get(), format);
 }
 
 void TCustomClientDataSet::WriteDataPacket(core::TStream& stream, bool lengthPrefix, TDataPacketFormat format)
@@ -186,6 +225,8 @@ void TCustomClientDataSet::WriteDataPacket(core::TStream& stream, bool lengthPre
     std::vector<uint8_t> bytes;
     if (IsCursorOpen())
         bytes = SaveDataPacket(format);
+    else if (FSavedPacket && format != TDataPacketFormat::dfBinary)
+        bytes = ConvertHeldPacket(format);
     else if (FSavedPacket)
         bytes = *FSavedPacket;
     else
@@ -269,10 +310,10 @@ void TCustomClientDataSet::OpenCursor(bool infoQuery)
         TDataSet::OpenCursor(infoQuery);
         return;
     }
-    if (!FFileName.empty() && !FOpeningFile && FileExists(FFileName)) {
-        FDSBase = {};
+    // The file's content becomes the held packet; a table that exists
+    // already (CreateDataSet's new one) is kept.
+    if (!FFileName.empty() && !FOpeningFile && FileExists(FFileName))
         FSavedPacket = core::LoadFile(FilePath(FFileName));
-    }
     if (!FDSBase) {
         if (!FSavedPacket)
             DatabaseError(msg::MissingDataPacket, this);
@@ -498,7 +539,9 @@ void TCustomClientDataSet::SetMasterSource(TDataSource* value)
 {
     if (value == FMasterSource)
         return;
-    if (value && value->DataSet() == this)
+    // A master that follows this dataset, directly or through its own
+    // masters, would close a circle.
+    if (value && SourceFollows(value, this))
         DatabaseError(data::msg::CircularDataLink, this);
     if (FMasterSource)
         FMasterSource->RemoveFreeNotification(this);
@@ -539,6 +582,7 @@ DEFINE_CLASS(TClientDataSet)
     .Property(u"DataSetField", &TClientDataSet::DataSetField, &TClientDataSet::SetDataSetField)
     .Property(u"FetchOnDemand", &TClientDataSet::FetchOnDemand, &TClientDataSet::SetFetchOnDemand).Default(1)
     .Property(u"FieldDefs", &TClientDataSet::FieldDefsProp, nullptr).Stored(&TClientDataSet::StoreDefs)
+    .Property(u"FieldOptions", &TClientDataSet::FieldOptionsProp, nullptr)
     .Property(u"FileName", &TClientDataSet::FileName, &TClientDataSet::SetFileName)
     .Property(u"FilterOptions", &TClientDataSet::FilterOptions, &TClientDataSet::SetFilterOptions).Default(0)
     .Property(u"IncludeBlobsInDelta", &TClientDataSet::IncludeBlobsInDelta, &TClientDataSet::SetIncludeBlobsInDelta).Default(0)

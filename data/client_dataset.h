@@ -111,6 +111,7 @@ public:
     void SetIncludeBlobsInDelta(bool value);
     // Master-detail linking is kept as set; a provider-less dataset applies no master range.
     TDataSource* MasterSource() const { return FMasterSource; }
+    TDataSource* GetDataSource() const override { return FMasterSource; }
     void SetMasterSource(TDataSource* value);
     const std::u16string& MasterFields() const { return FMasterFields; }
     void SetMasterFields(const std::u16string& value) { FMasterFields = value; }
@@ -151,16 +152,13 @@ public:
     bool GetIsIndexField(TField* field) const override;
 
     // --- filters and finding (client_dataset_filter.cpp) ---
-    TFilterOptions FilterOptions() const { return FFilterOptions; }
-    void SetFilterOptions(TFilterOptions value);
-    // Assigns OnFilterRecord; while filtered the engine filter follows it.
-    void SetOnFilterRecord(TFilterRecordEvent handler);
+    // While filtered, the engine's filters follow the text, the options and
+    // the callback; while active, every change drops the cursor that finding
+    // with an unfiltered dataset keeps.
+    void SetFilterOptions(TFilterOptions value) override;
+    void SetOnFilterRecord(const TFilterRecordEvent& handler) override;
     void SetFiltered(bool value) override;
     void SetFilterText(const std::u16string& value) override;
-    bool FindFirst() { return FindRecord(true, true); }
-    bool FindLast() { return FindRecord(true, false); }
-    bool FindNext() { return FindRecord(false, true); }
-    bool FindPrior() { return FindRecord(false, false); }
     bool FindRecord(bool restart, bool goForward) override;
 
     // --- search by values (client_dataset_search.cpp) ---
@@ -207,7 +205,7 @@ public:
     // A dataset over a nested-table field of another client dataset: its
     // table is that field's nested table, its cursor follows the parent's
     // current record. Only while closed.
-    TDataSetField* DataSetField() const { return FDataSetField; }
+    TDataSetField* DataSetField() const override { return FDataSetField; }
     void SetDataSetField(TDataSetField* value);
     TCustomClientDataSet* ParentDataSet() const;
     // The dataset a nested-table field makes for itself: this dataset's own class.
@@ -321,7 +319,12 @@ private:
     void ActivateFilters();
     void DeactivateFilters();
     void DropFindCursor() { FFindCursor = {}; }
-    std::vector<uint8_t> ParseFilterText(const std::u16string& text, TFilterOptions options) const;
+    // Steps a cursor of the dataset's own order from the record `from`
+    // until the lookup cursor accepts a record, and puts that one there.
+    engine::EngineResult SeekAccepted(const std::vector<uint8_t>& from, bool goForward);
+    // With `prefixLastQuoted` the last quoted value is a prefix (Locate's partial key).
+    std::vector<uint8_t> ParseFilterText(const std::u16string& text, TFilterOptions options,
+                                         bool prefixLastQuoted = false) const;
     // A constraint or default expression of a field (or of the record, with no field name).
     std::vector<uint8_t> ParseExpression(const std::u16string& text, TParserOptions parserOptions,
                                          const std::u16string& fieldName) const;
@@ -343,6 +346,10 @@ private:
     bool LocateRecord(const std::u16string& keyFields, const core::Variant& keyValues, TLocateOptions options);
     TRecInfo& RecInfo(TRecordBuffer buffer) const { return *reinterpret_cast<TRecInfo*>(buffer + FRecInfoOfs); }
     std::vector<uint8_t> SaveDataPacket(TDataPacketFormat format);
+    std::vector<uint8_t> StreamTable(engine::IDSBase* table, TDataPacketFormat format) const;
+    std::vector<uint8_t> ConvertHeldPacket(TDataPacketFormat format) const;
+    // Check for a table that may be another than FDSBase (its own messages).
+    void CheckTable(engine::IDSBase* table, engine::EngineResult status) const;
     // The engine's message for `status`, decoded and trimmed.
     std::u16string EngineMessage(engine::EngineResult status) const;
     // Nesting: opening over the parent's nested table, following it.
@@ -389,7 +396,6 @@ private:
     bool FFieldsIndex = false;
     std::vector<int> FIndexFieldNos;
     std::unique_ptr<TIndexDefs> FIndexDefs;
-    TFilterOptions FFilterOptions;
     engine::hDSFilter FExprFilter = 0;
     engine::hDSFilter FFuncFilter = 0;
     const std::uint8_t* FFilterBuffer = nullptr;

@@ -195,6 +195,9 @@ bool TCustomClientDataSet::BookmarkValid(const TBookmark& bookmark)
 int TCustomClientDataSet::GetRecordCount() const
 {
     CheckActive();
+    // A nested dataset counts the rows of the parent's active record.
+    if (FOpenParent)
+        PositionParent();
     std::int32_t count = 0;
     const engine::EngineResult r = FDSCursor->GetRecordCount(&count);
     if (r != engine::DBERR_DETAILSNOTFETCHED)
@@ -324,8 +327,17 @@ core::Variant TCustomClientDataSet::GetStateFieldValue(TDataSetState state, TFie
     }
 }
 
-bool TCustomClientDataSet::GetFieldData(TField* field, void* buffer, bool)
+bool TCustomClientDataSet::GetFieldData(TField* field, void* buffer, bool nativeFormat)
 {
+    // The field's own form: read as stored, then converted.
+    if (!nativeFormat && field->DataSize() > 0) {
+        std::vector<uint8_t> stored(static_cast<std::size_t>(field->DataSize()) + 2, 0);
+        if (!GetFieldData(field, stored.data(), true))
+            return false;
+        if (buffer)
+            DataConvert(field, stored.data(), buffer, false);
+        return true;
+    }
     TRecordBuffer rec = GetActiveRecBuf();
     if (!rec || !FDSCursor)
         return false;
@@ -349,8 +361,14 @@ bool TCustomClientDataSet::GetFieldData(TField* field, void* buffer, bool)
     return true;
 }
 
-void TCustomClientDataSet::SetFieldData(TField* field, const void* buffer, bool)
+void TCustomClientDataSet::SetFieldData(TField* field, const void* buffer, bool nativeFormat)
 {
+    if (!nativeFormat && buffer && field->DataSize() > 0) {
+        std::vector<uint8_t> stored(static_cast<std::size_t>(field->DataSize()) + 2, 0);
+        DataConvert(field, buffer, stored.data(), true);
+        SetFieldData(field, stored.data(), true);
+        return;
+    }
     const TDataSetState st = State();
     if (st != TDataSetState::dsEdit && st != TDataSetState::dsInsert && st != TDataSetState::dsSetKey &&
         st != TDataSetState::dsCalcFields && st != TDataSetState::dsFilter && st != TDataSetState::dsNewValue &&

@@ -52,10 +52,13 @@ private:
 
 } // namespace
 
-std::vector<uint8_t> TCustomClientDataSet::ParseFilterText(const std::u16string& text, TFilterOptions options) const
+std::vector<uint8_t> TCustomClientDataSet::ParseFilterText(const std::u16string& text, TFilterOptions options,
+                                                           bool prefixLastQuoted) const
 {
     TDataSetFieldSource source(*this);
-    TExprParser parser(source, true, nullptr, u"", {TParserOption::poExtSyntax}, options, text);
+    TExprParser parser(source, true, nullptr, u"", {TParserOption::poExtSyntax}, options, u"");
+    parser.SetPrefixLastQuoted(prefixLastQuoted);
+    parser.SetExprParams(text, options, {TParserOption::poExtSyntax}, u"");
     return parser.FilterData();
 }
 
@@ -93,8 +96,8 @@ engine::DSBool TCustomClientDataSet::FilterCallback(engine::DSClientData client,
     ds->FFilterBuffer = record;
     const TDataSetState saveState = ds->SetTempState(TDataSetState::dsFilter);
     try {
-        if (ds->OnFilterRecord)
-            ds->OnFilterRecord(ds, accept);
+        if (const TFilterRecordEvent& handler = ds->OnFilterRecord())
+            handler(ds, accept);
     } catch (...) {
         // an exception in the handler must not unwind through the engine
         components::HandleException(std::current_exception());
@@ -115,8 +118,8 @@ void TCustomClientDataSet::AddFuncFilter()
 void TCustomClientDataSet::ActivateFilters()
 {
     if (!Filter().empty())
-        AddExprFilter(Filter(), FFilterOptions);
-    if (OnFilterRecord)
+        AddExprFilter(Filter(), FilterOptions());
+    if (OnFilterRecord())
         AddFuncFilter();
 }
 
@@ -162,10 +165,10 @@ void TCustomClientDataSet::SetFilterText(const std::u16string& value)
             // does not parse raises and Filter keeps its previous text, so the
             // visible records and the property disagree. Put the old one back.
             try {
-                AddExprFilter(value, FFilterOptions);
+                AddExprFilter(value, FilterOptions());
             } catch (...) {
                 try {
-                    AddExprFilter(Filter(), FFilterOptions);
+                    AddExprFilter(Filter(), FilterOptions());
                 } catch (...) {}
                 First();
                 throw;
@@ -173,31 +176,34 @@ void TCustomClientDataSet::SetFilterText(const std::u16string& value)
         }
         DropFindCursor();
         First();
-    } else if (!value.empty()) {
-        // Checked now, not at the next open: a bad text never gets stored.
-        if (Active())
-            ParseFilterText(value, FFilterOptions);
+    } else if (Active()) {
+        // Only stored; a text that does not parse raises when the filter is
+        // next used. The cursor kept for finding has the old filter.
+        DropFindCursor();
     }
     TDataSet::SetFilterText(value);
 }
 
 void TCustomClientDataSet::SetFilterOptions(TFilterOptions value)
 {
-    if (Active() && Filtered() && value.Bits() != FFilterOptions.Bits()) {
+    if (Active() && Filtered()) {
         CheckBrowseMode();
-        AddExprFilter(Filter(), value);
+        if (value.Bits() != FilterOptions().Bits())
+            AddExprFilter(Filter(), value);
         DropFindCursor();
         First();
+    } else if (Active()) {
+        DropFindCursor();
     }
-    FFilterOptions = value;
+    TDataSet::SetFilterOptions(value);
 }
 
-void TCustomClientDataSet::SetOnFilterRecord(TFilterRecordEvent handler)
+void TCustomClientDataSet::SetOnFilterRecord(const TFilterRecordEvent& handler)
 {
     if (Active() && Filtered()) {
         CheckBrowseMode();
-        const bool had = static_cast<bool>(OnFilterRecord);
-        OnFilterRecord = handler;
+        const bool had = static_cast<bool>(OnFilterRecord());
+        TDataSet::SetOnFilterRecord(handler);
         if (!had && handler)
             AddFuncFilter();
         else if (had && !handler)
@@ -206,7 +212,9 @@ void TCustomClientDataSet::SetOnFilterRecord(TFilterRecordEvent handler)
         First();
         return;
     }
-    OnFilterRecord = handler;
+    if (Active())
+        DropFindCursor();
+    TDataSet::SetOnFilterRecord(handler);
 }
 
 bool TCustomClientDataSet::FindRecord(bool restart, bool goForward)
@@ -216,12 +224,21 @@ bool TCustomClientDataSet::FindRecord(bool restart, bool goForward)
     CursorPosChanged();
     DoBeforeScroll();
     engine::IDSCursor* cursor = FDSCursor.get();
+    // Set when the lookup cursor already stands on the answer.
+    bool positioned = false;
+    engine::EngineResult r = engine::DBERR_NONE;
     if (!Filtered()) {
+        // The record the search starts from, taken before the filters touch the cursor.
+        std::vector<uint8_t> current(static_cast<std::size_t>(BookmarkSize()));
+        if (!restart)
+            Check(FDSCursor->GetCurrentBookMark(current.data()));
         if (restart)
             DropFindCursor();
         if (!FFindCursor) {
-            ActivateFilters();
+            // The clone takes the filters over from the dataset's cursor,
+            // which must be left without them however this ends.
             try {
+                ActivateFilters();
                 engine::DSRef<engine::IDSCursor> clone;
                 Check(engine::CreateDSCursor(clone.put()));
                 Check(clone->CloneCursor(FDSCursor.get()));
@@ -231,22 +248,27 @@ bool TCustomClientDataSet::FindRecord(bool restart, bool goForward)
                 throw;
             }
             DeactivateFilters();
-        } else if (!restart) {
-            std::vector<uint8_t> bookmark(static_cast<std::size_t>(BookmarkSize()));
-            Check(FDSCursor->GetCurrentBookMark(bookmark.data()));
-            FFindCursor->MoveToBookMark(bookmark.data());
+        }
+        if (!restart && (FFindCursor->MoveToBookMark(current.data()) != engine::DBERR_NONE ||
+                         FFindCursor->GetCurrentRecord(nullptr) != engine::DBERR_NONE)) {
+            // The filter does not accept the current record, so the lookup
+            // cursor has no place for it: the answer is the first record
+            // after (or before) it, in the dataset's order, that it accepts.
+            r = SeekAccepted(current, goForward);
+            positioned = true;
         }
         cursor = FFindCursor.get();
     }
-    engine::EngineResult r;
-    if (goForward) {
-        if (restart)
-            Check(cursor->MoveToBOF());
-        r = cursor->MoveRelative(1);
-    } else {
-        if (restart)
-            Check(cursor->MoveToEOF());
-        r = cursor->MoveRelative(-1);
+    if (!positioned) {
+        if (goForward) {
+            if (restart)
+                Check(cursor->MoveToBOF());
+            r = cursor->MoveRelative(1);
+        } else {
+            if (restart)
+                Check(cursor->MoveToEOF());
+            r = cursor->MoveRelative(-1);
+        }
     }
     if (cursor != FDSCursor.get() && r == engine::DBERR_NONE) {
         std::vector<uint8_t> bookmark(static_cast<std::size_t>(BookmarkSize()));
@@ -262,6 +284,26 @@ bool TCustomClientDataSet::FindRecord(bool restart, bool goForward)
     }
     SetFound(found);
     return found;
+}
+
+engine::EngineResult TCustomClientDataSet::SeekAccepted(const std::vector<uint8_t>& from, bool goForward)
+{
+    engine::DSRef<engine::IDSCursor> walker;
+    Check(engine::CreateDSCursor(walker.put()));
+    Check(walker->CloneCursor(FDSCursor.get()));
+    const engine::EngineResult at = walker->MoveToBookMark(from.data());
+    if (at != engine::DBERR_NONE && at != engine::DBERR_BOF && at != engine::DBERR_EOF)
+        Check(goForward ? walker->MoveToBOF() : walker->MoveToEOF()); // the record is gone: from an end
+    std::vector<uint8_t> bookmark(static_cast<std::size_t>(BookmarkSize()));
+    for (;;) {
+        const engine::EngineResult r = walker->MoveRelative(goForward ? 1 : -1);
+        if (r != engine::DBERR_NONE)
+            return r;
+        Check(walker->GetCurrentBookMark(bookmark.data()));
+        if (FFindCursor->MoveToBookMark(bookmark.data()) == engine::DBERR_NONE &&
+            FFindCursor->GetCurrentRecord(nullptr) == engine::DBERR_NONE)
+            return engine::DBERR_NONE;
+    }
 }
 
 // ------------------------------------------------------------------ open and close

@@ -153,9 +153,15 @@ TField* TCustomClientDataSet::IndexFields(int index) const
     const int fieldNo = FIndexFieldNos[static_cast<std::size_t>(index)];
     if (TField* f = FieldByNumber(fieldNo))
         return f;
+    // Definitions are not numbered by position (a skipped link column or an
+    // array advances the number): the one that carries this number.
     std::string name = std::to_string(fieldNo);
-    if (fieldNo >= 1 && fieldNo <= FieldDefs().Count())
-        name = core::ToUtf8(FieldDefs().Items(fieldNo - 1)->Name());
+    const TFieldDefList& defs = FieldDefList();
+    for (int i = 0; i < defs.Count(); ++i)
+        if (defs.FieldDefs(i)->FieldNo() == fieldNo) {
+            name = core::ToUtf8(defs.FieldDefs(i)->Name());
+            break;
+        }
     DatabaseErrorFmt(this, "Cannot access index field '{}'", name);
 }
 

@@ -59,6 +59,18 @@ void TCustomClientDataSet::PostKeyBuffer(bool commit)
 
 void TCustomClientDataSet::Post()
 {
+    // A delta table (the changes of another table) is written without the
+    // post events and without re-reading the window.
+    if (FDSBase && (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)) {
+        engine::DSProps props{};
+        Check(FDSBase->GetProps(&props));
+        if (props.bDelta) {
+            UpdateRecord();
+            InternalPost();
+            SetState(TDataSetState::dsBrowse);
+            return;
+        }
+    }
     TDataSet::Post();
     if (State() == TDataSetState::dsSetKey)
         PostKeyBuffer(true);

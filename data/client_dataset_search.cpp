@@ -110,20 +110,27 @@ bool TCustomClientDataSet::LocateRecord(const std::u16string& keyFields, const c
         DatabaseError(u"Not enough key values", this);
     std::u16string text;
     const bool partial = options.Contains(TLocateOption::loPartialKey);
+    // Under loPartialKey the last value is a prefix of the field's value;
+    // every other value, a "*" at its end included, must match whole.
+    bool prefix = false;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         TField* f = fields[i];
         const core::Variant& v = ValueAt(keyValues, i, fields.size());
-        if (!text.empty())
-            text += u" and ";
+        const bool last = i + 1 == fields.size();
         if (core::VarIsClear(v)) {
+            if (!text.empty())
+                text += u" and ";
             text += Bracketed(f->FieldName()) + u" IS NULL";
             continue;
         }
-        std::u16string value = core::VarToStr(v);
+        const std::u16string value = core::VarToStr(v);
+        if (IsStringField(f->DataType()) && partial && last && value.empty())
+            continue; // every value begins with the empty text
+        if (!text.empty())
+            text += u" and ";
         text += Bracketed(f->FieldName()) + u"=";
         if (IsStringField(f->DataType())) {
-            if (partial && i + 1 == fields.size())
-                value += u'*';
+            prefix = partial && last;
             text += Quoted(value);
         } else if (IsNumericField(f->DataType())) {
             text += value;
@@ -133,14 +140,20 @@ bool TCustomClientDataSet::LocateRecord(const std::u16string& keyFields, const c
             DatabaseErrorFmt(this, "Field '{}' is of an unsupported type", core::ToUtf8(f->FieldName()));
         }
     }
-    TFilterOptions filterOptions;
+    TFilterOptions filterOptions{TFilterOption::foNoPartialCompare};
     if (options.Contains(TLocateOption::loCaseInsensitive))
         filterOptions.Include(TFilterOption::foCaseInsensitive);
-    if (!partial)
-        filterOptions.Include(TFilterOption::foNoPartialCompare);
-    const std::vector<uint8_t> blob = ParseFilterText(text, filterOptions);
     Check(FDSCursor->MoveToBOF());
-    const engine::EngineResult r = FDSCursor->LocateWithFilter(blob.data(), static_cast<std::uint32_t>(blob.size()));
+    engine::EngineResult r;
+    if (text.empty()) {
+        // No condition left: the first record is the one.
+        r = FDSCursor->MoveRelative(1);
+        if (r == engine::DBERR_EOF)
+            r = engine::DBERR_RECNOTFOUND;
+    } else {
+        const std::vector<uint8_t> blob = ParseFilterText(text, filterOptions, prefix);
+        r = FDSCursor->LocateWithFilter(blob.data(), static_cast<std::uint32_t>(blob.size()));
+    }
     if (r == engine::DBERR_NONE) {
         if (TRecordBuffer scratch = Buffers(BufferCount()))
             FDSCursor->GetCurrentRecord(scratch);

@@ -4,6 +4,7 @@
 
 #include "data/dataset.h"
 #include "data/db_error.h"
+#include "data/field_dataset.h"
 
 namespace data {
 
@@ -49,6 +50,10 @@ bool TDataSource::IsLinkedTo(TDataSet* dataSet) const
 {
     // Bounded walk: a damaged chain of master sources cannot loop forever.
     for (int guard = 0; dataSet && guard < 1000; ++guard) {
+        // A nested dataset follows its parent, and so whatever the parent follows.
+        if (TDataSetField* parentField = dataSet->DataSetField())
+            if (TDataSet* parent = parentField->DataSet(); parent && parent->GetDataSource() == this)
+                return true;
         TDataSource* source = dataSet->GetDataSource();
         if (!source)
             return false;

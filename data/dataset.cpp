@@ -212,6 +212,10 @@ void TDataSet::SetBlockReadSize(int value)
 {
     if (value > 0) {
         CheckActive();
+        // Block reading starts from browse mode: a pending edit is finished
+        // first (posted if modified), not dropped with the state.
+        if (FState != TDataSetState::dsBlockRead)
+            CheckBrowseMode();
         SetState(TDataSetState::dsBlockRead);
     } else if (FState == TDataSetState::dsBlockRead) {
         SetState(TDataSetState::dsBrowse);
@@ -231,6 +235,20 @@ void TDataSet::SetFilterText(const std::u16string& value)
     if (FIsUniDirectional)
         DatabaseError(msg::DataSetUnidirectional, this);
     FFilterText = value;
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions value)
+{
+    if (FIsUniDirectional)
+        DatabaseError(msg::DataSetUnidirectional, this);
+    FFilterOptions = value;
+}
+
+void TDataSet::SetOnFilterRecord(const TFilterRecordEvent& value)
+{
+    if (FIsUniDirectional)
+        DatabaseError(msg::DataSetUnidirectional, this);
+    FOnFilterRecord = value;
 }
 
 // --------------------------------------------------------------- data events
@@ -404,6 +422,25 @@ int TDataSet::Translate(const char* source, char* dest, bool)
     return static_cast<int>(len);
 }
 
+void TFieldOptions::Assign(components::TPersistent* source)
+{
+    if (auto* other = dynamic_cast<TFieldOptions*>(source)) {
+        AutoCreateMode = other->AutoCreateMode;
+        PositionMode = other->PositionMode;
+        UpdatePersistent = other->UpdatePersistent;
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+// clang-format off
+DEFINE_CLASS(TFieldOptions)
+    .Property(u"AutoCreateMode", &TFieldOptions::AutoCreateMode, &TFieldOptions::AutoCreateMode).Default(0)
+    .Property(u"PositionMode", &TFieldOptions::PositionMode, &TFieldOptions::PositionMode).Default(0)
+    .Property(u"UpdatePersistent", &TFieldOptions::UpdatePersistent, &TFieldOptions::UpdatePersistent).Default(0)
+END_CLASS
+// clang-format on
+
 // clang-format off
 // clang-format off
 DEFINE_CLASS(TDataSet)
@@ -432,7 +469,7 @@ DEFINE_CLASS(TDataSet)
     .Property(u"OnCalcFields", &TDataSet::OnCalcFields, &TDataSet::OnCalcFields)
     .Property(u"OnDeleteError", &TDataSet::OnDeleteError, &TDataSet::OnDeleteError)
     .Property(u"OnEditError", &TDataSet::OnEditError, &TDataSet::OnEditError)
-    .Property(u"OnFilterRecord", &TDataSet::OnFilterRecord, &TDataSet::OnFilterRecord)
+    .Property(u"OnFilterRecord", &TDataSet::OnFilterRecord, &TDataSet::SetOnFilterRecordProp)
     .Property(u"OnNewRecord", &TDataSet::OnNewRecord, &TDataSet::OnNewRecord)
     .Property(u"OnPostError", &TDataSet::OnPostError, &TDataSet::OnPostError)
 END_CLASS

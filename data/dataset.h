@@ -20,22 +20,34 @@
 #include "data/field_defs.h"
 #include "data/field_lists.h"
 #include "data/fields.h"
+#include "data/filter/filter_options.h"
 
 namespace data {
 
 class TDataSource;
 class TDataLink;
 class TDataSet;
+class TDataSetField;
 
 using TDataSetNotifyEvent = core::Closure<void(TDataSet*)>;
 using TDataSetErrorEvent = core::Closure<void(TDataSet*, EDatabaseError& error, TDataAction& action)>;
 using TFilterRecordEvent = core::Closure<void(TDataSet*, bool& accept)>;
 
-class TFieldOptions {
+// How a dataset creates fields for its definitions when it opens; a
+// published sub-object of the dataset.
+class TFieldOptions : public components::TPersistent {
+    DECLARE_CLASS(TFieldOptions, components::TPersistent)
 public:
+    explicit TFieldOptions(components::TPersistent* owner = nullptr) : FOwner(owner) {}
+    components::TPersistent* GetOwner() const override { return FOwner; }
+    void Assign(components::TPersistent* source) override;
+
     TFieldsAutoCreationMode AutoCreateMode = TFieldsAutoCreationMode::acExclusive;
     TFieldsPositionMode PositionMode = TFieldsPositionMode::poLast;
     bool UpdatePersistent = false;
+
+private:
+    components::TPersistent* FOwner;
 };
 
 class TDataSet : public components::TComponent {
@@ -69,6 +81,18 @@ public:
     void SetFilter(const std::u16string& value) { SetFilterText(value); }
     bool Filtered() const { return FFiltered; }
     void SetFilteredProp(bool value) { SetFiltered(value); }
+    TFilterOptions FilterOptions() const { return FFilterOptions; }
+    void SetFilterOptionsProp(TFilterOptions value) { SetFilterOptions(value); }
+    // The record filter callback; a descendant that filters keeps its storage
+    // filter in step with it (SetOnFilterRecord).
+    const TFilterRecordEvent& OnFilterRecord() const { return FOnFilterRecord; }
+    void SetOnFilterRecordProp(const TFilterRecordEvent& value) { SetOnFilterRecord(value); }
+    // The next or prior record that the filter (Filter, OnFilterRecord)
+    // accepts, also while Filtered is false; Found tells the outcome.
+    bool FindFirst() { return FindRecord(true, true); }
+    bool FindLast() { return FindRecord(true, false); }
+    bool FindNext() { return FindRecord(false, true); }
+    bool FindPrior() { return FindRecord(false, false); }
     int BlockReadSize() const { return FBlockReadSize; }
     void SetBlockReadSizeProp(int value) { SetBlockReadSize(value); }
 
@@ -121,6 +145,7 @@ public:
     // Record-level constraints, checked by the storage on every post.
     TCheckConstraints* Constraints() const { return FConstraints.get(); }
     TFieldOptions& FieldOptions() { return FFieldOptions; }
+    TFieldOptions* FieldOptionsProp() const { return const_cast<TFieldOptions*>(&FFieldOptions); }
     TField* FieldByName(std::u16string_view name) const { return FFields->FieldByName(name); }
     TField* FindField(std::u16string_view name) const { return FFields->FindField(name); }
     TField* FieldByNumber(int fieldNo) const { return FFields->FieldByNumber(fieldNo); }
@@ -173,7 +198,6 @@ public:
         AfterEdit, BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete, BeforeRefresh,
         AfterRefresh, BeforeScroll, AfterScroll, OnNewRecord, OnCalcFields;
     TDataSetErrorEvent OnEditError, OnPostError, OnDeleteError;
-    TFilterRecordEvent OnFilterRecord;
 
     void Loaded() override;
 
@@ -188,7 +212,10 @@ public:
     virtual void CloseBlob(TField*) {}
     virtual void CloseCursor();
     virtual void CreateFields();
+    // A value between the storage's form and the field's own (see dataset_convert.cpp).
     virtual void DataConvert(TField* field, const void* source, void* dest, bool toNative);
+    // Bytes a value of `field` takes in the field's own form.
+    static int FieldFormSize(TField* field);
     virtual void DataEvent(TDataEvent event, intptr_t info);
     virtual void DefChanged(TObject*) {}
     virtual void DestroyFields();
@@ -221,7 +248,10 @@ public:
     virtual TFieldTypes GetCalcFieldTypes() const;
     virtual bool GetCanModify() const { return true; }
     virtual bool GetCanRefresh() const { return GetCanModify(); }
+    // The master source this dataset follows; none for a dataset without a master.
     virtual TDataSource* GetDataSource() const { return nullptr; }
+    // The field of another dataset this one is nested in; none when not nested.
+    virtual TDataSetField* DataSetField() const { return nullptr; }
     virtual TFieldClass GetFieldClass(TFieldType fieldType) const;
     virtual core::Variant GetStateFieldValue(TDataSetState state, TField* field);
     virtual bool GetIsIndexField(TField*) const { return false; }
@@ -244,8 +274,12 @@ public:
     virtual void SetBufListSize(int value);
     virtual void SetCurrentRecord(int index);
     virtual void SetFieldProps(TField* field, TFieldDef* fieldDef);
+    // A definition's properties from a field (InitFieldDefsFromFields).
+    virtual void SetFieldDefProps(TField* field, TFieldDef* fieldDef);
     virtual void SetFiltered(bool value);
+    virtual void SetFilterOptions(TFilterOptions value);
     virtual void SetFilterText(const std::u16string& value);
+    virtual void SetOnFilterRecord(const TFilterRecordEvent& value);
     virtual void SetRecNo(int) {}
     virtual void SetStateFieldValue(TDataSetState state, TField* field, const core::Variant& value);
 
@@ -288,7 +322,7 @@ public:
     virtual bool GetFieldData(TField*, void* /*buffer*/, bool /*nativeFormat*/) { return false; }
     virtual bool IsSequenced() const { return true; }
     virtual bool Locate(const std::u16string&, const core::Variant&, int /*options*/) { return false; }
-    virtual core::Variant Lookup(const std::u16string&, const core::Variant&, const std::u16string&) { return {}; }
+    virtual core::Variant Lookup(const std::u16string&, const core::Variant&, const std::u16string&) { return false; }
     virtual int MoveBy(int distance);
     virtual void Post();
     virtual void Resync(TResyncMode mode);
@@ -348,6 +382,8 @@ private:
     int FDisableCount = 0;
     int FBlobFieldCount = 0;
     std::u16string FFilterText;
+    TFilterOptions FFilterOptions;
+    TFilterRecordEvent FOnFilterRecord;
     int FBlockReadSize = 0;
     bool FIsUniDirectional = false;
     int FFieldNoOfs = 1;
@@ -368,7 +404,7 @@ private:
     mutable bool FFieldListUpdated = false;
     mutable std::unique_ptr<TFieldList> FFieldList;
     mutable std::unique_ptr<TFieldDefList> FFieldDefList;
-    TFieldOptions FFieldOptions;
+    TFieldOptions FFieldOptions{this};
     int FIOBufferSize = 0;
     std::vector<uint8_t> FIOSharedBuffer;
 };

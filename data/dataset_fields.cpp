@@ -23,10 +23,9 @@ void TDataSet::SetFieldProps(TField* field, TFieldDef* fieldDef)
 {
     field->SetFieldTypeInternal(fieldDef->DataType());
     field->SetSizeInternal(fieldDef->Size());
-    if (fieldDef->Required())
-        field->SetRequired(true);
-    if (fieldDef->Attributes().Contains(TFieldAttribute::faReadonly))
-        field->SetReadOnly(true);
+    // Both ways: a refreshed persistent field follows a definition that dropped them.
+    field->SetRequired(fieldDef->Required());
+    field->SetReadOnly(fieldDef->Attributes().Contains(TFieldAttribute::faReadonly));
     if (fieldDef->InternalCalcField())
         field->SetFieldKind(TFieldKind::fkInternalCalc);
     if (auto* s = dynamic_cast<TStringField*>(field))
@@ -254,8 +253,10 @@ void TDataSet::BindFields(bool binding)
             CheckFieldCompatibility(field, def);
             if (def->InternalCalcField())
                 FInternalCalcFields = true;
-            if (field->IsBlob())
+            if (field->IsBlob()) {
+                field->SetSizeInternal(def->Size());
                 field->FOffset = FBlobFieldCount++;
+            }
             break;
         }
         }
@@ -305,9 +306,21 @@ void TDataSet::InitFieldDefsFromFields()
         if (f->FieldKind() != TFieldKind::fkData)
             continue;
         TFieldDef* def = FFieldDefs->Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
-        if (f->ReadOnly())
-            def->SetAttributes(def->Attributes() + TFieldAttributes{TFieldAttribute::faReadonly});
+        SetFieldDefProps(f, def);
     }
+}
+
+void TDataSet::SetFieldDefProps(TField* field, TFieldDef* fieldDef)
+{
+    fieldDef->SetDataType(field->DataType());
+    fieldDef->SetSize(field->Size());
+    fieldDef->SetRequired(field->Required());
+    TFieldAttributes attrs = fieldDef->Attributes();
+    if (field->ReadOnly())
+        attrs.Include(TFieldAttribute::faReadonly);
+    if (const auto* s = dynamic_cast<const TStringField*>(field); s && s->FixedChar())
+        attrs.Include(TFieldAttribute::faFixed);
+    fieldDef->SetAttributes(attrs);
 }
 
 void TDataSet::GetCalcFieldsImpl(TRecordBuffer buffer)
@@ -446,12 +459,6 @@ void TDataSet::SetStateFieldValue(TDataSetState state, TField* field, const core
         throw;
     }
     RestoreState(saved);
-}
-
-void TDataSet::DataConvert(TField* field, const void* source, void* dest, bool)
-{
-    if (source && dest)
-        std::memcpy(dest, source, static_cast<size_t>(field->DataSize()));
 }
 
 std::vector<std::u16string> TDataSet::GetFieldNames() const

@@ -136,6 +136,8 @@ DECLARE_ENUM_NAMES(data::TDataSetState, u"dsInactive", u"dsBrowse", u"dsEdit", u
                    u"dsCalcFields", u"dsFilter", u"dsNewValue", u"dsOldValue", u"dsCurValue", u"dsBlockRead",
                    u"dsInternalCalc", u"dsOpening");
 DECLARE_ENUM_NAMES(data::TFieldKind, u"fkData", u"fkCalculated", u"fkLookup", u"fkInternalCalc", u"fkAggregate");
+DECLARE_ENUM_NAMES(data::TFieldsAutoCreationMode, u"acExclusive", u"acCombineComputed", u"acCombineAlways");
+DECLARE_ENUM_NAMES(data::TFieldsPositionMode, u"poLast", u"poFirst", u"poFieldNo");
 DECLARE_ENUM_NAMES(data::TAlignment, u"taLeftJustify", u"taRightJustify", u"taCenter");
 DECLARE_ENUM_NAMES(data::TAutoRefreshFlag, u"arNone", u"arAutoInc", u"arDefault");
 DECLARE_ENUM_NAMES(data::TProviderFlag, u"pfInUpdate", u"pfInWhere", u"pfInKey", u"pfHidden");

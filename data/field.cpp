@@ -252,8 +252,12 @@ bool TField::GetData(void* buffer, bool nativeFormat) const
     if (FValidating && st != TDataSetState::dsOldValue && st != TDataSetState::dsCurValue) {
         if (!FValueBuffer)
             return false;
-        if (buffer)
-            std::memcpy(buffer, FValueBuffer, static_cast<size_t>(GetDataSize()));
+        if (buffer && FValueNative != nativeFormat)
+            FDataSet->DataConvert(const_cast<TField*>(this), FValueBuffer, buffer, nativeFormat);
+        else if (buffer)
+            std::memcpy(
+                buffer, FValueBuffer,
+                static_cast<size_t>(nativeFormat ? GetDataSize() : TDataSet::FieldFormSize(const_cast<TField*>(this))));
         return true;
     }
     return FDataSet->GetFieldData(const_cast<TField*>(this), buffer, nativeFormat);
@@ -271,7 +275,9 @@ void TField::SetData(const void* buffer, bool nativeFormat)
     // 2-byte slot, a field bound to a wider definition of its base type).
     const void* value = nullptr;
     if (buffer) {
-        const size_t size = static_cast<size_t>(std::max(GetDataSize(), 0));
+        // A value in the field's own form may differ in size from the stored one.
+        const int valueSize = nativeFormat ? GetDataSize() : TDataSet::FieldFormSize(this);
+        const size_t size = static_cast<size_t>(std::max(valueSize, 0));
         const size_t padded = std::max(size + 16, static_cast<size_t>(FWriteSize));
         FWriteBuffer.assign(padded, 0);
         std::memcpy(FWriteBuffer.data(), buffer, size);
@@ -283,14 +289,18 @@ void TField::SetData(const void* buffer, bool nativeFormat)
 void TField::StoreThroughDataSet(const void* value, bool nativeFormat)
 {
     const void* saved = FValueBuffer;
+    const bool savedNative = FValueNative;
     FValueBuffer = value;
+    FValueNative = nativeFormat;
     try {
         FDataSet->SetFieldData(this, value, nativeFormat);
     } catch (...) {
         FValueBuffer = saved;
+        FValueNative = savedNative;
         throw;
     }
     FValueBuffer = saved;
+    FValueNative = savedNative;
 }
 
 void TField::Validate(const void* buffer)

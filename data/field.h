@@ -140,7 +140,8 @@ public:
     long double AsExtended() const { return GetAsExtended(); }
     core::Bytes AsBytes() const { return GetAsBytes(); }
     std::u16string AsWideString() const { return GetAsWideString(); }
-    std::u16string AsAnsiString() const { return GetAsString(); }
+    std::u16string AsAnsiString() const { return GetAsAnsiString(); }
+    core::Bytes AsByteArray() const { return GetAsByteArray(); }
     core::Variant AsVariant() const { return GetAsVariant(); }
     TBcd AsBCD() const { return GetAsBCD(); }
     TGuid AsGuid() const { return GetAsGuid(); }
@@ -216,6 +217,7 @@ public:
     virtual TSQLTimeStampOffset GetAsSQLTimeStampOffset() const;
     virtual std::u16string GetAsString() const;
     virtual std::u16string GetAsWideString() const { return GetAsString(); }
+    virtual std::u16string GetAsAnsiString() const { return GetAsString(); }
     // The stored bytes as they are (DataSize bytes); empty when null.
     virtual core::Bytes GetAsBytes() const;
     virtual core::Variant GetAsVariant() const;
@@ -241,6 +243,8 @@ public:
     virtual void SetAsSQLTimeStampOffset(const TSQLTimeStampOffset& value);
     virtual void SetAsString(const std::u16string& value);
     virtual void SetAsWideString(const std::u16string& value) { SetAsString(value); }
+    virtual void SetAsAnsiString(const std::u16string& value) { SetAsString(value); }
+    virtual void SetAsByteArray(const core::Bytes& value) { SetAsBytes(value); }
     // Stores exactly DataSize bytes; any other length is an invalid value.
     virtual void SetAsBytes(const core::Bytes& value);
     virtual void SetAsVariant(const core::Variant& value);
@@ -293,6 +297,7 @@ protected:
     std::u16string FDisplayLabel;
     std::u16string FEditMask;
     const void* FValueBuffer = nullptr;
+    bool FValueNative = true; // FValueBuffer holds the stored form (else the field's own)
     std::vector<uint8_t> FWriteBuffer;
     int FWriteSize = 0; // bytes a written value is padded to for the bound storage
     std::u16string FOrigin;

@@ -38,6 +38,9 @@ public:
     void SetAsString(const std::u16string& value) override;
     void SetVarValue(const core::Variant& value) override;
 
+    // How values are stored: ftDate, ftTime or ftDateTime.
+    TFieldType StorageType() const { return FStorageType; }
+
     // Stored forms of the three plain types.
     static int32_t ToDayNumber(core::TDateTime value);
     static int32_t ToTimeMSecs(core::TDateTime value);

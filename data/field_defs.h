@@ -62,6 +62,8 @@ public:
     // Definitions of an object type's children (an array's one element), created on demand.
     TFieldDefs* ChildDefs();
     bool HasChildDefs() const;
+    // The child definitions as a published collection (created when read).
+    TFieldDefs* ChildDefsProp() const { return const_cast<TFieldDef*>(this)->ChildDefs(); }
     // The definition whose child this one is; none at the top level.
     TFieldDef* ParentDef() const;
     void Assign(components::TPersistent* source) override;

@@ -15,7 +15,9 @@ void TPersistDataPacket::DefineProperties(components::TFiler& filer)
         return;
     filer.DefineBinaryProperty(
         u"Data", [ds](core::TStream& s) { ds->ReadDataPacket(s, true); },
-        [ds](core::TStream& s) { ds->WriteDataPacket(s, true); }, ds->Active() && ds->HasDataPacket());
+        [ds](core::TStream& s) { ds->WriteDataPacket(s, true); },
+        // A nested dataset's rows travel with its parent's, a provider's come from the provider.
+        ds->Active() && ds->HasDataPacket() && !ds->DataSetField() && ds->ProviderName().empty());
 }
 
 // clang-format off

@@ -211,8 +211,12 @@ std::uint16_t TFilterExpr::PutRelation(TExprNode* node)
     if (stringConst && (op == coEQ || op == coNE || op == coLIKE)) {
         caseless = FOptions.Contains(TFilterOption::foCaseInsensitive);
         const std::u16string& text = std::get<std::u16string>(right->FData);
-        if (!FOptions.Contains(TFilterOption::foNoPartialCompare) && text.size() >= 2 && text.back() == u'*') {
+        if (right->FPartial) {
+            trimmed = text;
+        } else if (!FOptions.Contains(TFilterOption::foNoPartialCompare) && text.size() >= 2 && text.back() == u'*') {
             trimmed = text.substr(0, text.size() - 1);
+        }
+        if (right->FPartial || !trimmed.empty()) {
             std::size_t chars = 0;
             for (std::size_t k = 0; k < trimmed.size(); ++k)
                 if (!(trimmed[k] >= 0xDC00 && trimmed[k] <= 0xDFFF))

@@ -145,11 +145,23 @@ void TExprLexer::NextToken()
             return one(TExprToken::etGE, 2);
         return one(TExprToken::etGT);
     case u'[': {
-        const std::size_t close = FText.find(u']', FSourcePtr + 1);
-        if (close == std::u16string_view::npos)
-            Error(fmt::runtime(filtermsg::UnterminatedName));
-        FTokenString = std::u16string(FText.substr(FSourcePtr + 1, close - FSourcePtr - 1));
-        FSourcePtr = close + 1;
+        // "]]" inside the brackets stands for one "]" of the name.
+        std::u16string name;
+        std::size_t i = FSourcePtr + 1;
+        for (;;) {
+            const std::size_t close = FText.find(u']', i);
+            if (close == std::u16string_view::npos)
+                Error(fmt::runtime(filtermsg::UnterminatedName));
+            name.append(FText.substr(i, close - i));
+            if (close + 1 < FText.size() && FText[close + 1] == u']') {
+                name.push_back(u']');
+                i = close + 2;
+                continue;
+            }
+            FSourcePtr = close + 1;
+            break;
+        }
+        FTokenString = std::move(name);
         FToken = TExprToken::etName;
         return;
     }

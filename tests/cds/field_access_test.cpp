@@ -1,5 +1,6 @@
 // The typed accessors every field has (decimal, GUID, SQL time stamp),
 // AssignValue, CopyFields, the flat field lists and edit masks on fields.
+#include <cstring>
 #include <functional>
 
 #include "cds_fixture.h"
@@ -255,4 +256,42 @@ TEST(EditMasks, DisplayTextIsFormattedAndTypedTextMustFit)
     nome->SetEditMask(u"");
     nome->SetText(u"anything");
     EXPECT_EQ(nome->DisplayText(), u"anything");
+}
+
+TEST(FieldAccessors, AnsiStringAndByteArrayWritersOfEveryField)
+{
+    Typed t([](TFieldDefs& d) {
+        d.Add(u"nome", TFieldType::ftString, 10);
+        d.Add(u"codigo", TFieldType::ftInteger);
+        d.Add(u"bytes", TFieldType::ftBytes, 3);
+    });
+    t.F(u"nome")->SetAsAnsiString(u"caf\u00e9");
+    EXPECT_EQ(t.F(u"nome")->AsAnsiString(), u"caf\u00e9");
+    t.F(u"codigo")->SetAsAnsiString(u"42");
+    EXPECT_EQ(t.F(u"codigo")->AsInteger(), 42);
+    t.F(u"bytes")->SetAsByteArray({1, 2, 3});
+    EXPECT_EQ(t.F(u"bytes")->AsByteArray(), (core::Bytes{1, 2, 3}));
+}
+
+TEST(IndexFields, AKeyFieldWithoutAFieldOfItsOwnIsNamedByItsDefinition)
+{
+    // In object view the children of an object field are not fields of the
+    // dataset; the definitions are numbered through the children, so "nome"
+    // is the third definition of the list but has number 5.
+    Typed t([](TFieldDefs& d) {
+        d.Add(u"codigo", TFieldType::ftInteger);
+        TFieldDef* endereco = d.Add(u"endereco", TFieldType::ftADT);
+        endereco->ChildDefs()->Add(u"rua", TFieldType::ftString, 30);
+        endereco->ChildDefs()->Add(u"numero", TFieldType::ftInteger);
+        d.Add(u"nome", TFieldType::ftString, 20);
+    });
+    t.DS->Cancel();
+    engine::DSIDXDesc desc{};
+    std::memcpy(desc.szName, "porRua", 7);
+    desc.iFields = 1;
+    desc.iKeyFields[0] = 3; // endereco.rua
+    t.DS->Check(t.DS->DSBase()->CreateIndex(&desc));
+    t.DS->SetIndexName(u"porRua");
+    ASSERT_EQ(t.DS->IndexFieldCount(), 1);
+    EXPECT_EQ(ErrorOf([&] { t.DS->IndexFields(0); }), "Typed: Cannot access index field 'rua'");
 }

@@ -2,6 +2,7 @@
 #include "cds_fixture.h"
 #include "scenario_helpers.h"
 #include "data/data_source.h"
+#include "support/error_of.h"
 
 using namespace data;
 
@@ -71,4 +72,42 @@ TEST(MasterDataLink, NoFieldsDisablesAndUnknownNamesRaise)
     EXPECT_TRUE(md.Link.Fields().empty());
     TDetailDataLink plain;
     EXPECT_EQ(plain.GetDetailDataSet(), nullptr);
+}
+
+TEST(CircularLinks, ASourceCannotFeedADataSetThatItFollows)
+{
+    components::TComponent owner(nullptr);
+    auto make = [&](const char16_t* name) {
+        auto* ds = new TClientDataSet(&owner);
+        ds->SetName(name);
+        ds->FieldDefs().Add(u"codigo", TFieldType::ftInteger);
+        ds->CreateDataSet();
+        auto* src = new TDataSource(&owner);
+        src->SetName(std::u16string(u"Src") + name);
+        return std::pair{ds, src};
+    };
+    auto [a, srcA] = make(u"A");
+    auto [b, srcB] = make(u"B");
+    auto [c, srcC] = make(u"C");
+    const std::string circular = "Circular datalinks are not allowed";
+    // A follows SrcA, which is then asked to show A itself
+    a->SetMasterSource(srcA);
+    EXPECT_EQ(test_support::ErrorOf([&] { srcA->SetDataSet(a); }), "SrcA: " + circular);
+    EXPECT_EQ(srcA->DataSet(), nullptr);
+    // a chain: B follows SrcA (showing C), C follows SrcB; SrcB cannot show B's master C... nor B
+    a->SetMasterSource(nullptr);
+    srcA->SetDataSet(c);
+    b->SetMasterSource(srcA);
+    EXPECT_EQ(test_support::ErrorOf([&] {
+                  c->SetMasterSource(srcB);
+                  srcB->SetDataSet(b);
+              }),
+              "SrcB: " + circular);
+    // and the other way round: a master source that shows this dataset or one that follows it
+    srcC->SetDataSet(b);
+    EXPECT_EQ(test_support::ErrorOf([&] { c->SetMasterSource(srcC); }), "C: " + circular); // C -> B -> C
+    EXPECT_EQ(test_support::ErrorOf([&] { b->SetMasterSource(srcC); }), "B: " + circular);
+    EXPECT_EQ(test_support::ErrorOf([&] { a->SetMasterSource(srcC); }), "");
+    EXPECT_EQ(c->MasterSource(), srcB);
+    EXPECT_EQ(srcB->DataSet(), nullptr);
 }

@@ -52,16 +52,19 @@ TEST(MemorySafety, CalculatedFieldIsRefusedUnderTheFilter)
 {
     WithCalcField t;
     auto& ds = *t.DataSet;
-    std::string error;
+    std::string error, dataError;
     int offered = 0;
     ds.SetOnFilterRecord(TFilterRecordEvent::Bind(&ds, [&](TDataSet*, bool& accept) {
         ++offered;
         error = ErrorOf([&] { t.Rotulo->SetAsString(std::u16string(40, u'y')); });
+        // nor is a data field: the record offered is the stored one
+        dataError = ErrorOf([&] { t.Nome->SetAsString(u"zz"); });
         accept = true;
     }));
     ds.SetFiltered(true);
     ASSERT_GT(offered, 0);
     EXPECT_EQ(error, "ClientDataSet1: Dataset not in edit or insert mode");
+    EXPECT_EQ(dataError, "ClientDataSet1: Dataset not in edit or insert mode");
     EXPECT_EQ(Names(ds), (std::vector<std::string>{"ana", "bia"}));
 }
 
@@ -81,7 +84,11 @@ TEST(MemorySafety, UpdateStatusReadsTheActiveRowUnderTheFilterAndInTheKey)
         accept = true;
     }));
     ds.SetFiltered(true);
+    // The records are offered while the window still shows the first row,
+    // whose status is the answer: a bare stored record has no status of its own.
     ASSERT_FALSE(seen.empty());
+    for (TUpdateStatus status : seen)
+        EXPECT_EQ(status, TUpdateStatus::usModified);
     ds.SetFiltered(false);
     ds.SetOnFilterRecord({});
     ds.First();

@@ -8,7 +8,9 @@
 
 #include "../engine/packet_builder.h"
 #include "cds_fixture.h"
+#include "components/writer.h"
 #include "core/stream.h"
+#include "data/data_source.h"
 #include "data/field_dataset.h"
 
 using namespace data;
@@ -270,4 +272,45 @@ TEST(NestedDataSet, CopyFieldsReplacesTheNestedRecords)
     EXPECT_EQ(to.Master->FieldByName(u"cliente")->AsString(), u"ana");
     EXPECT_EQ(to.Items(), (Ints{10, 11}));
     EXPECT_EQ(from.Items(), (Ints{10, 11})); // the source keeps its rows
+}
+
+TEST(NestedDataSet, RecordCountIsTheParentsActiveRecords)
+{
+    Orders o;
+    ASSERT_TRUE(o.Master->Locate(u"id", core::Variant{int32_t{3}}, 0));
+    EXPECT_EQ(o.Nested->RecordCount(), 1);
+    // Lookup leaves the window where it is but moves the master's cursor
+    EXPECT_EQ(o.Master->Lookup(u"id", core::Variant{int32_t{1}}, u"cliente"), core::Variant{std::u16string(u"ana")});
+    EXPECT_EQ(o.Nested->RecordCount(), 1);
+    EXPECT_EQ(o.Master->FieldByName(u"id")->AsInteger(), 3);
+}
+
+TEST(NestedDataSet, OnlyTheMasterWritesItsRowsIntoAForm)
+{
+    Orders o;
+    auto written = [](TDataSet* ds) {
+        core::TMemoryStream out;
+        {
+            components::TWriter writer(out);
+            writer.WriteDescendent(ds, nullptr);
+        }
+        const std::vector<uint8_t> bytes = out.Bytes();
+        const std::string text(bytes.begin(), bytes.end());
+        return text.find("PersistDataPacket.Data") != std::string::npos;
+    };
+    EXPECT_TRUE(written(o.Master));
+    EXPECT_FALSE(written(o.Nested));
+}
+
+TEST(NestedDataSet, ASourceCannotShowTheNestedRowsOfAMasterThatFollowsIt)
+{
+    Orders o;
+    auto* src = new TDataSource(o.Owner.get());
+    src->SetName(u"Fonte");
+    o.Master->SetMasterSource(src);
+    EXPECT_THROW(src->SetDataSet(o.Nested), EDatabaseError);
+    EXPECT_EQ(src->DataSet(), nullptr);
+    o.Master->SetMasterSource(nullptr);
+    src->SetDataSet(o.Nested);
+    EXPECT_EQ(src->DataSet(), o.Nested);
 }

@@ -210,3 +210,80 @@ TEST(PublishedProperties, FieldConstraintIsVerifiedAsTheValueIsWritten)
     ds->Post();
     EXPECT_EQ(ds->RecordCount(), 1);
 }
+
+TEST(PublishedProperties, FieldOptionsAndChildDefinitionsAreReadAndWritten)
+{
+    core::TMemoryStream m;
+    {
+        components::TBinaryWriter w(m);
+        w.WriteSignature();
+        w.WriteRecordHeader({}, 0, u"TComponent", u"Form3");
+        w.WriteListEnd();
+        w.WriteRecordHeader({}, 0, u"TClientDataSet", u"Pessoas");
+        w.WriteStr(u"FieldOptions.AutoCreateMode");
+        w.WriteIdent(u"acCombineAlways");
+        w.WriteStr(u"FieldOptions.PositionMode");
+        w.WriteIdent(u"poFirst");
+        w.WriteStr(u"StoreDefs");
+        w.WriteBoolean(true);
+        w.WriteStr(u"FieldDefs");
+        w.WriteValue(TValueType::vaCollection);
+        w.WriteListBegin();
+        w.WriteStr(u"Name");
+        w.WriteString(u"codigo");
+        w.WriteStr(u"DataType");
+        w.WriteIdent(u"ftInteger");
+        w.WriteListEnd();
+        w.WriteListBegin();
+        w.WriteStr(u"Name");
+        w.WriteString(u"endereco");
+        w.WriteStr(u"ChildDefs");
+        w.WriteValue(TValueType::vaCollection);
+        w.WriteListBegin();
+        w.WriteStr(u"Name");
+        w.WriteString(u"rua");
+        w.WriteStr(u"DataType");
+        w.WriteIdent(u"ftString");
+        w.WriteStr(u"Size");
+        w.WriteIntegerAs(TValueType::vaInt8, 30);
+        w.WriteListEnd();
+        w.WriteListEnd();
+        w.WriteStr(u"DataType");
+        w.WriteIdent(u"ftADT");
+        w.WriteListEnd();
+        w.WriteListEnd();
+        w.WriteListEnd();
+        w.WriteListEnd();
+        w.WriteListEnd();
+        w.FlushBuffer();
+    }
+    components::TComponent form(nullptr);
+    TClientDataSet* ds = Load(form, m.Bytes());
+    ASSERT_NE(ds, nullptr);
+    EXPECT_EQ(ds->FieldOptions().AutoCreateMode, TFieldsAutoCreationMode::acCombineAlways);
+    EXPECT_EQ(ds->FieldOptions().PositionMode, TFieldsPositionMode::poFirst);
+    ASSERT_EQ(ds->FieldDefs().Count(), 2);
+    TFieldDef* endereco = ds->FieldDefs().Items(1);
+    ASSERT_TRUE(endereco->HasChildDefs());
+    EXPECT_EQ(endereco->ChildDefs()->Items(0)->Name(), u"rua");
+    EXPECT_EQ(endereco->ChildDefs()->Items(0)->Size(), 30);
+    ds->CreateDataSet();
+    EXPECT_NE(ds->FieldList().Find(u"endereco.rua"), nullptr);
+
+    // written again, read back the same
+    core::TMemoryStream out;
+    {
+        components::TWriter writer(out);
+        writer.WriteDescendent(ds, nullptr);
+    }
+    components::TComponent again(nullptr);
+    auto* copy = new TClientDataSet(&again);
+    core::TMemoryStream in(out.Bytes());
+    components::TReader reader(in);
+    reader.ReadRootComponent(copy);
+    EXPECT_EQ(copy->FieldOptions().AutoCreateMode, TFieldsAutoCreationMode::acCombineAlways);
+    EXPECT_EQ(copy->FieldOptions().PositionMode, TFieldsPositionMode::poFirst);
+    ASSERT_EQ(copy->FieldDefs().Count(), 2);
+    ASSERT_TRUE(copy->FieldDefs().Items(1)->HasChildDefs());
+    EXPECT_EQ(copy->FieldDefs().Items(1)->ChildDefs()->Items(0)->Name(), u"rua");
+}

@@ -214,3 +214,51 @@ TEST(Keys, FindKeyFindNearestAndRanges)
     ds.CancelRange();
     EXPECT_EQ(ds.RecordCount(), 7);
 }
+
+TEST(Locate, PartialKeyEdges)
+{
+    Scenario s({{1, u"Alberto"}, {2, u"Al*"}, {3, u"alice"}});
+    auto& ds = *s.DataSet;
+    const TLocateOptions partial{TLocateOption::loPartialKey};
+    const std::vector<LocateCase> cases = {
+        // every value begins with the empty text
+        {u"nome", std::u16string(), partial, 1},
+        {u"codigo;nome", core::VarArrayOf({3, std::u16string()}), partial, 3},
+        // a "*" typed in a value is a character of it, not a wildcard
+        {u"nome", std::u16string(u"Al*"), partial, 2},
+        {u"nome;codigo", core::VarArrayOf({std::u16string(u"Al*"), 1}), partial, 0},
+        {u"nome;codigo", core::VarArrayOf({std::u16string(u"Al*"), 2}), partial, 2},
+        {u"nome", std::u16string(u"Al*"), {}, 2},
+        {u"nome", std::u16string(u"al"), {TLocateOption::loPartialKey, TLocateOption::loCaseInsensitive}, 1},
+    };
+    for (const auto& c : cases) {
+        ds.Last();
+        const bool found = ds.Locate(c.fields, c.values, c.options);
+        EXPECT_EQ(found, c.found != 0) << core::ToUtf8(c.fields) << " " << core::ToUtf8(core::VarToStr(c.values));
+        if (found && c.found) {
+            EXPECT_EQ(ds.FieldByName(u"codigo")->AsInteger(), c.found) << core::ToUtf8(c.fields);
+        }
+    }
+}
+
+TEST(Locate, FieldNamesWithAClosingBracket)
+{
+    components::TComponent owner(nullptr);
+    auto* ds = new data::TClientDataSet(&owner);
+    ds->FieldDefs().Add(u"a]b", data::TFieldType::ftInteger);
+    ds->FieldDefs().Add(u"c", data::TFieldType::ftString, 10);
+    ds->CreateDataSet();
+    for (int i = 1; i <= 3; ++i) {
+        ds->Append();
+        ds->FieldByName(u"a]b")->SetAsInteger(i * 10);
+        ds->FieldByName(u"c")->SetAsString(u"x");
+        ds->Post();
+    }
+    ds->First();
+    EXPECT_TRUE(ds->Locate(u"a]b", 20, TLocateOptions{}));
+    EXPECT_EQ(ds->FieldByName(u"a]b")->AsInteger(), 20);
+    EXPECT_EQ(ds->Lookup(u"a]b", 30, u"c"), core::Variant{std::u16string(u"x")});
+    ds->SetFilter(u"[a]]b] > 10");
+    ds->SetFilteredProp(true);
+    EXPECT_EQ(ds->RecordCount(), 2);
+}

@@ -156,7 +156,10 @@ TEST(Filter, DateConstantsInTheLocaleFormat)
         EXPECT_EQ(ids, c.ids);
         a.DS->SetFiltered(false);
     }
-    EXPECT_EQ(ErrorOf([&] { a.DS->SetFilter(u"dia = '31/02/2022'"); }), "'31/02/2022' is not a valid date");
+    // a text that does not read is kept, and refused when the filter is used
+    a.DS->SetFilter(u"dia = '31/02/2022'");
+    EXPECT_EQ(ErrorOf([&] { a.DS->SetFilteredProp(true); }), "'31/02/2022' is not a valid date");
+    EXPECT_FALSE(a.DS->Filtered());
 }
 
 TEST(Editing, FieldValuesOfSeveralFieldsNeedAValueForEach)

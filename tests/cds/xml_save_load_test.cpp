@@ -83,3 +83,29 @@ TEST(ClientDataSetXml, XmlFileNameSelectsXmlAndLoadsBack)
                    "<FIELD attrname=\"codigo\" fieldtype=\"i4\"/><FIELD attrname=\"nome\" fieldtype=\"string\" "
                    "WIDTH=\"50\"/></FIELDS><PARAMS/></METADATA><ROWDATA></ROWDATA></DATAPACKET>");
 }
+
+TEST(ClientDataSetXml, AClosedDataSetWritesItsHeldPacketInTheFormatAskedFor)
+{
+    ProgramDataSet p;
+    p.OpenStored();
+    TClientDataSet& ds = *p.DataSet;
+    if (!cdstest::EngineEdits(ds))
+        GTEST_SKIP() << "engine build without editing";
+    Add(ds, 1, u"Ana");
+    ds.Close(); // the table is held as a binary packet now
+    for (TDataPacketFormat format : {TDataPacketFormat::dfXML, TDataPacketFormat::dfXMLUTF8}) {
+        core::TMemoryStream saved;
+        ds.SaveToStream(saved, format);
+        const std::string xml = Text(saved.Bytes());
+        EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" ", 0), 0u) << xml;
+        ProgramDataSet q;
+        saved.SetPosition(0);
+        q.DataSet->LoadFromStream(saved);
+        EXPECT_EQ(Rows(*q.DataSet), u"1=Ana;");
+    }
+    core::TMemoryStream binary;
+    ds.SaveToStream(binary);
+    EXPECT_NE(Text(binary.Bytes()).rfind("<?xml", 0), 0u);
+    ds.Open();
+    EXPECT_EQ(Rows(ds), u"1=Ana;"); // the held packet is still the binary one
+}

@@ -49,6 +49,7 @@ public:
         add(u"valor", TFieldType::ftBCD, 2);
         add(u"descri\u00e7\u00e3o", TFieldType::ftString, 30);
         add(u"First Name", TFieldType::ftString, 30);
+        add(u"x]y", TFieldType::ftInteger);
     }
     bool FindField(std::u16string_view name, data::TFilterFieldInfo& out) const override
     {
@@ -126,6 +127,9 @@ TEST(FilterParser, TextToTree)
         {u"ativo = true", R"((EQ (field 5 "ativo") (const fldBOOL true)))"},
         {u"ativo = 'False'", R"((EQ (field 5 "ativo") (const fldBOOL false)))"},
         {u"[First Name] = 'x'", R"((EQ (field 14 "First Name") (const fldZSTRING "x")))"},
+        {u"[x]]y] = 1", R"((EQ (field 15 "x]y") (const fldINT32 1)))"},
+        {u"[x]y] = 1", Err("Field 'x' not found")},
+        {u"[x]] = 1", Err("Unterminated field name")},
         {u"descri\u00e7\u00e3o = 'x'", "(EQ (field 13 \"descri\xc3\xa7\xc3\xa3o\") (const fldZSTRING \"x\"))"},
         {u"nasc > '2022-04-20'", nasc},
         {u"upper(nome) = 'ANA'", R"((EQ (func "upper" (field 2 "nome")) (const fldZSTRING "ANA")))"},
@@ -235,6 +239,33 @@ TEST(FilterParser, DefaultExpressionsAssignTheField)
     EXPECT_EQ(Parse(u"'2022-04-20'", po, {}, u"nasc"),
               fmt::format("(ASSIGN (const fldDATE {}) (field 4 \"nasc\"))", DayNo(2022, 4, 20)));
     EXPECT_EQ(Parse(u"'x'", po, {}, u"preco"), Err("Type mismatch in expression"));
+}
+
+// Where the typing rules are narrower or wider than a plain reading would
+// make them: a string side takes a temporal type only when it is a constant
+// (a stored text is not converted), and the TRIM family all give a second
+// argument the first one's type.
+TEST(FilterParser, TypingOfStringsAgainstOtherTypes)
+{
+    const TParserOptions def{TParserOption::poExtSyntax, TParserOption::poDefaultExpr};
+    EXPECT_EQ(Parse(u"nome - nasc > 1"), Err("Type mismatch in expression"));
+    EXPECT_EQ(Parse(u"'2022-04-21' - nasc > 1"),
+              fmt::format("(GT (SUB (const fldDATE {}) (field 4 \"nasc\")) (const fldFLOAT 1))", DayNo(2022, 4, 21)));
+    EXPECT_EQ(Parse(u"upper('2022-04-20')", def, {}, u"nasc"), Err("Type mismatch in expression"));
+    EXPECT_EQ(Parse(u"nome", def, {}, u"ativo"), Err("Type mismatch in expression"));
+    EXPECT_EQ(Parse(u"trimleft(wnome, 'x') = 'a'"),
+              R"((EQ (func "trimleft" (field 6 "wnome") (const fldUNICODE u"x")) (const fldUNICODE u"a")))");
+    EXPECT_EQ(Parse(u"trim(wnome, 'x') = 'a'"),
+              R"((EQ (func "trim" (field 6 "wnome") (const fldUNICODE u"x")) (const fldUNICODE u"a")))");
+}
+
+// A string constant is not cut at 255 characters: a cut one would match
+// every value that shares only its first 255 characters.
+TEST(FilterParser, LongStringConstantsKeepTheirLength)
+{
+    const std::string text(300, 'a');
+    EXPECT_EQ(Parse(u"nome = '" + core::FromUtf8(text) + u"'"),
+              fmt::format(R"((EQ (field 2 "nome") (const fldZSTRING "{}")))", text));
 }
 
 TEST(FilterParser, NestingIsLimited)
