@@ -299,8 +299,14 @@ public:
             FCaretWasOn = caretOn;
             FCaretPos = GetCaretPos();
             if (const auto& c = detail::S().TheCaret)
-                if (HWND top = GetTopLevel(c->Owner))
+                if (HWND top = GetTopLevel(c->Owner)) {
                     FDirty.insert(top.Id());
+                    // An input method shows its composition and candidates next to the caret.
+                    TPoint at = c->Pos;
+                    MapWindowPoints(c->Owner, top, &at, 1);
+                    SDL_Rect r{at.X, at.Y, std::max(c->Width, 1), std::max(c->Height, 1)};
+                    SDL_SetTextInputRect(&r);
+                }
         }
         for (uint32_t id : FDirty) {
             const HWND h(id);
