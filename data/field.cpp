@@ -168,13 +168,8 @@ void TField::SetText(const std::u16string& value)
         OnSetText(this, value);
         return;
     }
-    // Text written under an edit mask must fill the mask; empty text clears.
-    if (!FEditMask.empty() && !value.empty()) {
-        const core::EditMask mask(FEditMask);
-        if (!mask.Empty() && (mask.Validate(mask.EditText(value)) >= 0 || mask.Value(mask.EditText(value)).empty()))
-            DatabaseErrorFmt(nullptr, "'{}' does not fit the edit mask '{}' of field '{}'", core::ToUtf8(value),
-                             core::ToUtf8(FEditMask), core::ToUtf8(DisplayName()));
-    }
+    // The edit mask shapes what is shown and what an editor lets through;
+    // text written here is stored as given.
     SetTextImpl(value);
 }
 

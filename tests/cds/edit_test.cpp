@@ -416,66 +416,67 @@ TEST(ClientDataSetEdit, AnInsertedRecordKeepsItsPlace)
     ds.Prior();
     EXPECT_EQ(p.Nome->AsString(), u"Ana");
     EXPECT_EQ(Names(ds), u"Ana,Bruno,Carla");
+}
 
-    TEST_F(ClientDataSetFiles, DestroyingDoesNotSaveToTheFile)
+TEST_F(ClientDataSetFiles, DestroyingDoesNotSaveToTheFile)
+{
+    // Closing saves to FileName; destroying the dataset does not: what was
+    // changed after the last close goes with it.
+    const std::u16string name = File("kept.cds");
     {
-        // Closing saves to FileName; destroying the dataset does not: what was
-        // changed after the last close goes with it.
-        const std::u16string name = File("kept.cds");
-        {
-            ProgramDataSet p;
-            p.OpenStored();
-            REQUIRE_ENGINE_EDITS(*p.DataSet);
-            p.DataSet->SetFileName(name);
-            AppendRow(*p.DataSet, 1, u"Um");
-            p.DataSet->Close();
-            p.DataSet->Open();
-            AppendRow(*p.DataSet, 2, u"Dois");
-        }
-        ProgramDataSet q;
-        q.DataSet->SetFileName(name);
-        q.DataSet->Open();
-        EXPECT_EQ(Names(*q.DataSet), u"Um");
+        ProgramDataSet p;
+        p.OpenStored();
+        REQUIRE_ENGINE_EDITS(*p.DataSet);
+        p.DataSet->SetFileName(name);
+        AppendRow(*p.DataSet, 1, u"Um");
+        p.DataSet->Close();
+        p.DataSet->Open();
+        AppendRow(*p.DataSet, 2, u"Dois");
     }
+    ProgramDataSet q;
+    q.DataSet->SetFileName(name);
+    q.DataSet->Open();
+    EXPECT_EQ(Names(*q.DataSet), u"Um");
+}
 
-    TEST_F(ClientDataSetFiles, CreateDataSetKeepsItsNewTableOverAnExistingFile)
+TEST_F(ClientDataSetFiles, CreateDataSetKeepsItsNewTableOverAnExistingFile)
+{
+    const std::u16string name = File("old.cds");
     {
-        const std::u16string name = File("old.cds");
-        {
-            ProgramDataSet p;
-            p.OpenStored();
-            REQUIRE_ENGINE_EDITS(*p.DataSet);
-            AppendRow(*p.DataSet, 1, u"Um");
-            p.DataSet->SaveToFile(name);
-        }
-        components::TComponent owner(nullptr);
-        auto* ds = new TClientDataSet(&owner);
-        ds->SetFileName(name);
-        ds->FieldDefs().Add(u"sigla", TFieldType::ftString, 3);
-        ds->CreateDataSet();
-        ASSERT_EQ(ds->FieldCount(), 1);
-        EXPECT_EQ(ds->Fields().Fields(0)->FieldName(), u"sigla");
-        EXPECT_EQ(ds->RecordCount(), 0);
+        ProgramDataSet p;
+        p.OpenStored();
+        REQUIRE_ENGINE_EDITS(*p.DataSet);
+        AppendRow(*p.DataSet, 1, u"Um");
+        p.DataSet->SaveToFile(name);
     }
+    components::TComponent owner(nullptr);
+    auto* ds = new TClientDataSet(&owner);
+    ds->SetFileName(name);
+    ds->FieldDefs().Add(u"sigla", TFieldType::ftString, 3);
+    ds->CreateDataSet();
+    ASSERT_EQ(ds->FieldCount(), 1);
+    EXPECT_EQ(ds->Fields().Fields(0)->FieldName(), u"sigla");
+    EXPECT_EQ(ds->RecordCount(), 0);
+}
 
-    TEST(ClientDataSetEdit, ADeltaTableIsPostedWithoutThePostEvents)
-    {
-        enginetest::PacketBuilder b;
-        b.cols = {{"codigo", 0x00010004u}};
-        b.tableAttrs = {{"DATASET_DELTA", 0x00030001u, {1}}};
-        b.rows = {enginetest::Row{0, {enginetest::Int(1, 4)}}};
-        components::TComponent owner(nullptr);
-        auto* ds = new TClientDataSet(&owner);
-        ds->SetName(u"Delta");
-        ds->SetDataPacket(b.Packet());
-        bool beforePost = false, afterPost = false;
-        ds->BeforePost = TDataSetNotifyEvent::Bind(ds, [&](TDataSet*) { beforePost = true; });
-        ds->AfterPost = TDataSetNotifyEvent::Bind(ds, [&](TDataSet*) { afterPost = true; });
-        ds->Edit();
-        ds->FieldByName(u"codigo")->SetAsInteger(2);
-        ds->Post();
-        EXPECT_EQ(ds->State(), TDataSetState::dsBrowse);
-        EXPECT_FALSE(beforePost);
-        EXPECT_FALSE(afterPost);
-        EXPECT_EQ(ds->FieldByName(u"codigo")->AsInteger(), 2);
-    }
+TEST(ClientDataSetEdit, ADeltaTableIsPostedWithoutThePostEvents)
+{
+    enginetest::PacketBuilder b;
+    b.cols = {{"codigo", 0x00010004u}};
+    b.tableAttrs = {{"DATASET_DELTA", 0x00030001u, {1}}};
+    b.rows = {enginetest::Row{0, {enginetest::Int(1, 4)}}};
+    components::TComponent owner(nullptr);
+    auto* ds = new TClientDataSet(&owner);
+    ds->SetName(u"Delta");
+    ds->SetDataPacket(b.Packet());
+    bool beforePost = false, afterPost = false;
+    ds->BeforePost = TDataSetNotifyEvent::Bind(ds, [&](TDataSet*) { beforePost = true; });
+    ds->AfterPost = TDataSetNotifyEvent::Bind(ds, [&](TDataSet*) { afterPost = true; });
+    ds->Edit();
+    ds->FieldByName(u"codigo")->SetAsInteger(2);
+    ds->Post();
+    EXPECT_EQ(ds->State(), TDataSetState::dsBrowse);
+    EXPECT_FALSE(beforePost);
+    EXPECT_FALSE(afterPost);
+    EXPECT_EQ(ds->FieldByName(u"codigo")->AsInteger(), 2);
+}

@@ -227,7 +227,7 @@ TEST(FlatLists, ObjectViewListsNestedFieldsAndDefinitionsByFullName)
     EXPECT_EQ(t.DS->FieldList().Count(), static_cast<int>(names.size()));
 }
 
-TEST(EditMasks, DisplayTextIsFormattedAndTypedTextMustFit)
+TEST(EditMasks, DisplayTextIsFormattedAndWrittenTextIsStoredAsGiven)
 {
     Typed t(AllTypes);
     TField* nome = t.F(u"nome");
@@ -237,11 +237,10 @@ TEST(EditMasks, DisplayTextIsFormattedAndTypedTextMustFit)
     EXPECT_EQ(nome->Text(), u"12345678");
     EXPECT_EQ(nome->DisplayText(), u"12345-678");
     EXPECT_EQ(nome->EditMaskText(), u"12345-678");
-    EXPECT_EQ(ErrorOf([&] { nome->SetText(u"1234"); }),
-              "'1234' does not fit the edit mask '00000\\-000;0;_' of field 'nome'");
-    EXPECT_EQ(ErrorOf([&] { nome->SetText(u"1234a678"); }),
-              "'1234a678' does not fit the edit mask '00000\\-000;0;_' of field 'nome'");
-    EXPECT_EQ(nome->AsString(), u"12345678"); // a refused text leaves the value alone
+    // The editor checks typed text against the mask; the field stores what it is given.
+    nome->SetText(u"1234");
+    EXPECT_EQ(nome->AsString(), u"1234");
+    nome->SetText(u"12345678");
     nome->SetText(u"");                       // empty text is always accepted
     EXPECT_EQ(nome->AsString(), u"");
     EXPECT_EQ(nome->DisplayText(), u"     -   ");
