@@ -4,17 +4,14 @@
 // the lookup field cidadeNome. Driven with keys and the mouse.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "../../tools/formtool/form_json.h"
-#include "components/reader.h"
+#include "dbgrid/stored_form_fixture.h"
 #include "controls/form.h"
 #include "controls/key_routing.h"
 #include "data/client_dataset.h"
 #include "data/data_source.h"
-#include "data/register_data_classes.h"
 #include "grids/db_grid.h"
 #include "grids/db_grid_inplace_edit.h"
 #include "grids/string_grid.h"
@@ -32,62 +29,20 @@ using platform::VK_RETURN;
 
 constexpr const char16_t* SInvalidInput = u"Invalid input value.  Use escape key to abandon changes";
 
-class EditorsForm : public ::testing::Test {
+class EditorsForm : public StoredFormFixture {
 protected:
     void SetUp() override
     {
-        data::RegisterDataClasses();
-        RegisterGridClasses();
-        controls::Screen = new controls::TScreen(nullptr);
-        controls::SetControlExceptionHandler([this](components::TObject*) {
-            try {
-                throw;
-            } catch (const core::Exception& e) {
-                Errors.push_back(e.Message());
-            }
-        });
-        std::ifstream in(std::string(TEST_DATA_DIR) + "/editors_form.json");
-        ASSERT_TRUE(in.good());
-        const std::vector<uint8_t> bytes =
-            components::RawTreeToBytes(formjson::TreeFromJson(formjson::json::parse(in)));
-        Form = new controls::TForm(nullptr);
-        core::TBytesView s(bytes.data(), bytes.size());
-        components::TReader reader(s);
-        reader.ReadRootComponent(Form);
-        Grid = dynamic_cast<TDBGrid*>(Form->FindComponent(u"DBGrid1"));
-        People = dynamic_cast<data::TClientDataSet*>(Form->FindComponent(u"People"));
-        ASSERT_NE(Grid, nullptr);
+        ReadForm("editors_form.json");
+        if (HasFatalFailure())
+            return;
+        People = DataSet(u"People");
         ASSERT_NE(People, nullptr);
         Grid->OnEditButtonClick = controls::TNotifyEvent::Bind(Grid, [this](components::TObject* sender) {
             EXPECT_EQ(sender, Grid);
             ++ButtonClicks;
         });
-        Form->Show();
-        Pump();
-        Grid->SetFocus();
-        Pump();
-    }
-    void TearDown() override
-    {
-        delete Form;
-        controls::SetControlExceptionHandler({});
-        components::RemoveFixupReferences(nullptr, u"");
-        delete controls::Screen;
-        controls::Screen = nullptr;
-    }
-    static void Pump()
-    {
-        while (controls::ProcessOneMessage()) {}
-    }
-    static void Press(int vk, unsigned mods = hl::None)
-    {
-        hl::PressKey(vk, mods);
-        Pump();
-    }
-    static void Type(std::u16string_view text)
-    {
-        hl::TypeText(text);
-        Pump();
+        ShowForm();
     }
     // Opens the editor on a data column of the current row (caret at the end).
     void OpenOn(int dataCol)
@@ -101,11 +56,7 @@ protected:
     std::u16string Field(const char16_t* name) { return People->FieldByName(name)->AsString(); }
     std::u16string Cell(int dataCol, int dataRow) { return Grid->CellText(dataCol, dataRow); }
 
-    hl::Session Session;
-    controls::TForm* Form = nullptr;
-    TDBGrid* Grid = nullptr;
     data::TClientDataSet* People = nullptr;
-    std::vector<std::u16string> Errors;
     int ButtonClicks = 0;
 };
 

@@ -3,17 +3,14 @@
 // dataset and whose postal code carries an edit mask.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "../../tools/formtool/form_json.h"
-#include "components/reader.h"
+#include "dbgrid/stored_form_fixture.h"
 #include "controls/form.h"
 #include "controls/key_routing.h"
 #include "data/client_dataset.h"
 #include "data/data_source.h"
-#include "data/register_data_classes.h"
 #include "grids/db_grid.h"
 #include "grids/inplace_edit.h"
 #include "platform/headless.h"
@@ -24,68 +21,22 @@ namespace {
 namespace hl = platform::headless;
 using grids::TDBGrid;
 
-class LookupForm : public ::testing::Test {
+class LookupForm : public StoredFormFixture {
 protected:
     void SetUp() override
     {
-        data::RegisterDataClasses();
-        grids::RegisterGridClasses();
-        controls::Screen = new controls::TScreen(nullptr);
-        controls::SetControlExceptionHandler([this](components::TObject*) {
-            try {
-                throw;
-            } catch (const core::Exception& e) {
-                Errors.push_back(e.Message());
-            }
-        });
-        std::ifstream in(std::string(TEST_DATA_DIR) + "/lookup_form.json");
-        ASSERT_TRUE(in.good());
-        const std::vector<uint8_t> bytes =
-            components::RawTreeToBytes(formjson::TreeFromJson(formjson::json::parse(in)));
-        Form = new controls::TForm(nullptr);
-        core::TBytesView s(bytes.data(), bytes.size());
-        components::TReader reader(s);
-        reader.ReadRootComponent(Form);
-        Grid = dynamic_cast<TDBGrid*>(Form->FindComponent(u"DBGrid1"));
-        People = dynamic_cast<data::TClientDataSet*>(Form->FindComponent(u"People"));
-        ASSERT_NE(Grid, nullptr);
+        ReadForm("lookup_form.json");
+        if (HasFatalFailure())
+            return;
+        People = DataSet(u"People");
         ASSERT_NE(People, nullptr);
-        Form->Show();
-        Pump();
-        Grid->SetFocus();
-        Pump();
-    }
-    void TearDown() override
-    {
-        delete Form;
-        controls::SetControlExceptionHandler({});
-        components::RemoveFixupReferences(nullptr, u"");
-        delete controls::Screen;
-        controls::Screen = nullptr;
-    }
-    static void Pump()
-    {
-        while (controls::ProcessOneMessage()) {}
-    }
-    static void Press(int vk)
-    {
-        hl::PressKey(vk, hl::None);
-        Pump();
-    }
-    static void Type(std::u16string_view text)
-    {
-        hl::TypeText(text);
-        Pump();
+        ShowForm();
     }
     // Grid column of a data column (after the indicator).
     void GoTo(int dataCol) { Grid->SetCol(dataCol + 1); }
     std::u16string Cell(int dataCol, int dataRow) { return Grid->CellText(dataCol, dataRow); }
 
-    hl::Session Session;
-    controls::TForm* Form = nullptr;
-    TDBGrid* Grid = nullptr;
     data::TClientDataSet* People = nullptr;
-    std::vector<std::u16string> Errors;
 };
 
 TEST_F(LookupForm, LoadsWithTheLookupAndTheMaskShownInTheGrid)

@@ -5,17 +5,14 @@
 // titles are compared with reference pictures.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "../../tools/formtool/form_json.h"
-#include "components/reader.h"
+#include "dbgrid/stored_form_fixture.h"
 #include "controls/form.h"
 #include "controls/key_routing.h"
 #include "data/client_dataset.h"
 #include "data/data_source.h"
-#include "data/register_data_classes.h"
 #include "grids/db_grid.h"
 #include "grids/inplace_edit.h"
 #include "platform/headless.h"
@@ -29,58 +26,16 @@ namespace {
 namespace hl = platform::headless;
 using grids::TDBGrid;
 
-class ObjectForm : public ::testing::Test {
+class ObjectForm : public StoredFormFixture {
 protected:
     void SetUp() override
     {
-        data::RegisterDataClasses();
-        grids::RegisterGridClasses();
-        controls::Screen = new controls::TScreen(nullptr);
-        controls::SetControlExceptionHandler([this](components::TObject*) {
-            try {
-                throw;
-            } catch (const core::Exception& e) {
-                Errors.push_back(e.Message());
-            }
-        });
-        std::ifstream in(std::string(TEST_DATA_DIR) + "/object_form.json");
-        ASSERT_TRUE(in.good());
-        const std::vector<uint8_t> bytes =
-            components::RawTreeToBytes(formjson::TreeFromJson(formjson::json::parse(in)));
-        Form = new controls::TForm(nullptr);
-        core::TBytesView s(bytes.data(), bytes.size());
-        components::TReader reader(s);
-        reader.ReadRootComponent(Form);
-        Grid = dynamic_cast<TDBGrid*>(Form->FindComponent(u"DBGrid1"));
-        Clientes = dynamic_cast<data::TClientDataSet*>(Form->FindComponent(u"Clientes"));
-        ASSERT_NE(Grid, nullptr);
+        ReadForm("object_form.json");
+        if (HasFatalFailure())
+            return;
+        Clientes = DataSet(u"Clientes");
         ASSERT_NE(Clientes, nullptr);
-        Form->Show();
-        Pump();
-        Grid->SetFocus();
-        Pump();
-    }
-    void TearDown() override
-    {
-        delete Form;
-        controls::SetControlExceptionHandler({});
-        components::RemoveFixupReferences(nullptr, u"");
-        delete controls::Screen;
-        controls::Screen = nullptr;
-    }
-    static void Pump()
-    {
-        while (controls::ProcessOneMessage()) {}
-    }
-    static void Press(int vk)
-    {
-        hl::PressKey(vk, hl::None);
-        Pump();
-    }
-    static void Type(std::u16string_view text)
-    {
-        hl::TypeText(text);
-        Pump();
+        ShowForm();
     }
     int ColumnOf(std::u16string_view fullName)
     {
@@ -105,11 +60,7 @@ protected:
         EXPECT_TRUE(test_support::MatchesReference(shot, name, 16, 40));
     }
 
-    hl::Session Session;
-    controls::TForm* Form = nullptr;
-    TDBGrid* Grid = nullptr;
     data::TClientDataSet* Clientes = nullptr;
-    std::vector<std::u16string> Errors;
 };
 
 TEST_F(ObjectForm, LoadsWithTheAddressShownUnderItsOwnTitle)
