@@ -160,11 +160,13 @@ bool TWinControl::CanFocus() const
     TCustomForm* form = GetParentForm(this);
     if (!form)
         return false;
+    // The form's own visibility is not asked: a form is hidden while it loads
+    // and while OnCreate runs, and may name its active control then.
     for (const TControl* c = this; c; c = c->Parent()) {
-        if (!c->Visible() || !c->Enabled())
-            return false;
         if (c == form)
             return true;
+        if (!c->Visible() || !c->Enabled())
+            return false;
     }
     return false;
 }

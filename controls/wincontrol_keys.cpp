@@ -94,6 +94,7 @@ bool TWinControl::DoKeyUp(TMessage& m)
         TMessage fm = m;
         if (form->DoKeyUp(fm))
             return true;
+        key = static_cast<uint16_t>(fm.WParam);
     }
     if (!ControlStyle().Contains(TControlStyleItem::csNoStdEvents)) {
         KeyUp(key, shift);

@@ -294,3 +294,49 @@ TEST(FocusRouting, TheScreenListsTheMostRecentlyFocusedFormFirstAndKnowsTheActiv
     delete Screen;
     Screen = nullptr;
 }
+
+TEST(FocusRouting, AHiddenFormNamesItsActiveControlAndFocusesItWhenShown)
+{
+    // As in OnCreate or while the description is read: the form is not shown yet.
+    headless::Session session;
+    Screen = new TScreen(nullptr);
+    auto* form = new TCustomForm(nullptr);
+    new TProbe(form, form, u"A", true);
+    auto* b = new TProbe(form, form, u"B", true);
+    form->SetActiveControl(b);
+    EXPECT_EQ(form->ActiveControl(), b);
+    form->Show();
+    while (ProcessOneMessage()) {}
+    EXPECT_EQ(FindControl(GetFocus()), b);
+    delete form;
+    delete Screen;
+    Screen = nullptr;
+}
+
+TEST(FocusRouting, AKeyThePreviewReplacesReachesTheControlReplacedOnReleaseToo)
+{
+    headless::Session session;
+    Screen = new TScreen(nullptr);
+    std::vector<std::string> log;
+    auto* form = new TCustomForm(nullptr);
+    auto* probe = new TProbe(form, form, u"P", true);
+    form->Show();
+    while (ProcessOneMessage()) {}
+    form->SetKeyPreview(true);
+    const auto replace = [](components::TObject*, uint16_t& key, TShiftState) {
+        if (key == 'X')
+            key = 'Y';
+    };
+    form->OnKeyDown = TKeyEvent::Bind(form, replace);
+    form->OnKeyUp = TKeyEvent::Bind(form, replace);
+    probe->OnKeyDown = TKeyEvent::Bind(
+        probe, [&](components::TObject*, uint16_t& key, TShiftState) { log.push_back("down " + std::to_string(key)); });
+    probe->OnKeyUp = TKeyEvent::Bind(
+        probe, [&](components::TObject*, uint16_t& key, TShiftState) { log.push_back("up " + std::to_string(key)); });
+    headless::PressKey('X');
+    while (ProcessOneMessage()) {}
+    EXPECT_EQ(log, (std::vector<std::string>{"down 89", "up 89"}));
+    delete form;
+    delete Screen;
+    Screen = nullptr;
+}
