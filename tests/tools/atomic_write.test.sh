@@ -58,6 +58,9 @@ check "formtool write" "$tmp/out.bin" bash -c "ulimit -f 0; exec '$formtool' wri
 printf 'old\n' > "$tmp/out.pkt"
 chmod 640 "$tmp/out.pkt"
 "$tool" convert "$tmp/big.pkt" "$tmp/out.pkt" --xml || fail "convert without a limit"
-"$tool" show "$tmp/out.pkt" | cmp -s - "$tmp/big.json" || fail "converted packet differs"
+# (The show of an XML file has no binary header: compare from the fields on.)
+"$tool" show "$tmp/out.pkt" | sed -n '/"fields"/,$p' | cmp -s - <(sed -n '/"fields"/,$p' "$tmp/big.json") ||
+    fail "converted packet differs"
+"$tool" show "$tmp/out.pkt" | grep -q '^ "header": null,$' || fail "the show of an XML packet has a header"
 [ "$(stat -c %a "$tmp/out.pkt")" = 640 ] || fail "permission bits not kept"
 echo OK
