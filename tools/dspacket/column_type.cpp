@@ -437,6 +437,17 @@ bool EncodeStamp(std::uint32_t base, std::string_view text, std::string& out, st
 
 } // namespace
 
+bool IsPlainText(const ColumnType& t, std::string_view text)
+{
+    if (Base(t.packetType) != tZSTRING || !(t.packetType & kVarying) || text.empty() ||
+        (t.width && text.size() > static_cast<std::size_t>(t.width)))
+        return false;
+    bool plain = true;
+    for (char ch : text)
+        plain = plain && ch > 0;
+    return plain;
+}
+
 bool EncodeInteger(const ColumnType& t, std::int64_t v, std::string& out, std::string& why)
 {
     const std::uint32_t base = Base(t.packetType), size = Size(t.packetType);

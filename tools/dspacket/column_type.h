@@ -46,6 +46,9 @@ ValueKind KindOf(const ColumnType& t);
 // type and encodes it as a packet holds it: a fixed-size value in full, a
 // varying one without its length prefix. False with the reason.
 bool EncodeText(const ColumnType& t, std::string_view text, std::string& out, std::string& why);
+// Whether a text goes into a packet as it is: a column of 8-bit strings of
+// varying length, ASCII without zero bytes, not empty, within the width.
+bool IsPlainText(const ColumnType& t, std::string_view text);
 // The same for a whole number (as its decimal text would be).
 bool EncodeInteger(const ColumnType& t, std::int64_t v, std::string& out, std::string& why);
 // Whether a column of this type varies in length (its packet value has a

@@ -93,7 +93,7 @@ const Cell& ExportValue(const LevelColumn& c, const RawCell& raw, std::size_t ro
         if (cell.kind == Cell::Kind::Real)
             value = std::isnan(cell.d) ? "NaN" : cell.d < 0 ? "-inf" : "inf";
         else if (cell.kind == Cell::Kind::Text)
-            value = Shown(cell.text);
+            value = Shown(cell.view);
         const std::string what = cell.kind == Cell::Kind::Real ? "not a finite number" : cell.problem;
         Refuse(row, path, value, what + ", which cannot be exported");
     }

@@ -1,5 +1,8 @@
 #include "export_rows.h"
 
+#include <strings.h>
+
+#include "engine/dstypes.h"
 #include "packet_source.h"
 
 namespace dspacket {
@@ -10,8 +13,10 @@ namespace {
 
 class Collector final : public RowVisitor {
 public:
+    // position: the place in the default order of each row (-1: not
+    // shown); empty: the default order is the packet's own.
     Collector(const std::vector<std::int32_t>& position, const RowCallback& visible, const RowCallback* all)
-        : position_(position), visible_(visible), all_(all)
+        : position_(position), visible_(visible), all_(all), slotOrder_(position.empty())
     {}
 
     EngineResult BeginRow(int, std::uint8_t status) override
@@ -69,7 +74,9 @@ private:
         const std::size_t slot = slot_++;
         if (all_)
             (*all_)(top_, slot);
-        const std::int32_t pos = slot < position_.size() ? position_[slot] : -1;
+        const std::int32_t pos = slotOrder_ ? ((top_.status & dsIsNotVisible) ? -1 : static_cast<std::int32_t>(next_))
+                                 : slot < position_.size() ? position_[slot]
+                                                           : -1;
         if (pos < 0)
             return;
         if (static_cast<std::size_t>(pos) != next_) {
@@ -91,6 +98,7 @@ private:
     const std::vector<std::int32_t>& position_;
     const RowCallback& visible_;
     const RowCallback* all_;
+    bool slotOrder_;
     std::vector<Frame> stack_;
     RawRow top_;
     std::size_t slot_ = 0, next_ = 0;
@@ -101,13 +109,25 @@ private:
 
 EngineResult StreamRows(PacketSource& source, const RowCallback& visible, const RowCallback* all, std::string& where)
 {
-    std::vector<std::uint32_t> order;
-    if (EngineResult r = source.VisibleRows(order))
-        return r;
-    std::vector<std::int32_t> position(source.RowCount(), -1);
-    for (std::size_t i = 0; i < order.size(); ++i)
-        if (order[i] < position.size())
-            position[order[i]] = static_cast<std::int32_t>(i);
+    // Without a DEFAULT_ORDER or a change log the default order is the
+    // order of the rows in the packet, current versions only; else the
+    // engine's cursor gives it.
+    bool slotOrder = true;
+    for (const PacketAttr& a : source.Extract().levels()[0].tableAttrs)
+        slotOrder = slotOrder && strcasecmp(a.name.c_str(), "DEFAULT_ORDER") != 0 &&
+                    strcasecmp(a.name.c_str(), "CHANGE_LOG") != 0;
+    std::vector<std::int32_t> position;
+    if (!slotOrder) {
+        std::vector<std::uint32_t> order;
+        if (EngineResult r = source.VisibleRows(order))
+            return r;
+        position.assign(source.RowCount(), -1);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i] < position.size())
+                position[order[i]] = static_cast<std::int32_t>(i);
+        if (position.empty())
+            position.push_back(-1); // no rows, but not the packet's order
+    }
     Collector c(position, visible, all);
     const EngineResult r = source.ReadRows(c, where);
     if (c.error)

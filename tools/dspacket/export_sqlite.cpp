@@ -335,7 +335,7 @@ private:
                 sqlite3_bind_blob64(s, k, c.bytes, c.size, SQLITE_STATIC);
             break;
         case Cell::Kind::Text:
-            sqlite3_bind_text64(s, k, c.text.data(), c.text.size(), SQLITE_STATIC, SQLITE_UTF8);
+            sqlite3_bind_text64(s, k, c.view.data(), c.view.size(), SQLITE_STATIC, SQLITE_UTF8);
             break;
         default: sqlite3_bind_null(s, k); break;
         }

@@ -140,7 +140,7 @@ private:
 
     // A text field: as it is when it needs no quotes, else quoted by libcsv.
     // An empty text is "" so that it stays distinct from null.
-    void Quoted(const std::string& v)
+    void Quoted(std::string_view v)
     {
         bool quote = v.empty() || v.front() == ' ' || v.front() == '\t' || v.back() == ' ' || v.back() == '\t';
         for (std::size_t i = 0; i < v.size() && !quote; ++i)
@@ -163,7 +163,7 @@ private:
         case Cell::Kind::Bool: buf_ += c.b ? "true" : "false"; break;
         case Cell::Kind::Real: buf_ += Json(c.d).dump(); break;
         case Cell::Kind::Text:
-        case Cell::Kind::Bytes: Quoted(c.text); break;
+        case Cell::Kind::Bytes: Quoted(c.view); break;
         default: break; // null: an empty field
         }
     }

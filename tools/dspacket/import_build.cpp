@@ -94,6 +94,8 @@ void PacketBuilder::BeginRow()
 
 void PacketBuilder::Text(std::size_t row, const Column& c, std::string_view text)
 {
+    if (IsPlainText(c.type, text))
+        return Put(fldIsChanged, static_cast<std::uint32_t>(text.size()), text.data());
     if (!EncodeText(c.type, text, buf_, why_))
         BadValue(row, c.name, text, why_);
     Put(fldIsChanged, static_cast<std::uint32_t>(buf_.size()), buf_.data());

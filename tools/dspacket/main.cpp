@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include "convert.h"
@@ -36,8 +37,11 @@ bool ReadAll(const std::string& name, std::vector<std::uint8_t>& out, std::strin
             why = std::strerror(errno);
             return false;
         }
-        if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode))
-            out.reserve(static_cast<std::size_t>(st.st_size));
+        if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+            // The size is known: read straight into place.
+            out.resize(static_cast<std::size_t>(st.st_size));
+            out.resize(std::fread(out.data(), 1, out.size(), f));
+        }
     }
     std::uint8_t buf[1 << 16];
     std::size_t n;
@@ -77,6 +81,11 @@ int WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
 
 int main(int argc, char** argv)
 {
+    // Packets and their buffers grow to many megabytes: kept in the heap and
+    // not handed back between steps, freed space is reused instead of being
+    // mapped, faulted in and unmapped again.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     CLI::App app{"Data packet tool"};
     app.require_subcommand(1);
     std::string in, out;

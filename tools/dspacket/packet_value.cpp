@@ -41,7 +41,24 @@ void Real(double d, Cell& out)
         out.problem = "infinite";
 }
 
-void Text(Cell& out) { out.kind = Cell::Kind::Text; }
+void Text(Cell& out)
+{
+    out.kind = Cell::Kind::Text;
+    out.view = out.text;
+}
+
+// 8-bit text: ASCII stands as it is in the packet, the rest is converted.
+void Latin(const std::uint8_t* p, std::size_t n, Cell& out)
+{
+    out.kind = Cell::Kind::Text;
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] >= 0x80) {
+            LatinInto(p, n, out.text);
+            out.view = out.text;
+            return;
+        }
+    out.view = std::string_view(reinterpret_cast<const char*>(p), n);
+}
 
 void Bytes(const std::uint8_t* p, std::uint32_t n, Cell& out)
 {
@@ -49,6 +66,7 @@ void Bytes(const std::uint8_t* p, std::uint32_t n, Cell& out)
     out.bytes = p;
     out.size = n;
     out.text = Hex(p, n);
+    out.view = out.text;
 }
 
 std::size_t ZeroEnd(const std::uint8_t* p, std::size_t n)
@@ -85,8 +103,7 @@ void DecodeValue(std::uint32_t type, std::uint8_t blank, const std::uint8_t* p, 
             std::size_t n = ZeroEnd(p, len);
             if (width > 0 && n > static_cast<std::size_t>(width))
                 n = static_cast<std::size_t>(width);
-            LatinInto(p, n, out.text);
-            return Text(out);
+            return Latin(p, n, out);
         }
         if (base == dsfldUNICODE) {
             if (!Utf16LeInto(p, len, out.text))
@@ -163,7 +180,7 @@ void DecodeValue(std::uint32_t type, std::uint8_t blank, const std::uint8_t* p, 
         out.text += fmt::format("{}{:02}:{:02}", h < 0 ? '-' : '+', h < 0 ? -h : h, m);
         return Text(out);
     }
-    case dsfldZSTRING: LatinInto(p, ZeroEnd(p, size), out.text); return Text(out);
+    case dsfldZSTRING: return Latin(p, ZeroEnd(p, size), out);
     case dsfldUNICODE:
         if (!Utf16LeInto(p, size, out.text))
             out.problem = "UTF-16 text with an unpaired surrogate";
@@ -181,7 +198,7 @@ Json CellJson(const Cell& c)
     case Cell::Kind::Bool: return c.b;
     case Cell::Kind::Real: return c.d;
     case Cell::Kind::Text:
-    case Cell::Kind::Bytes: return c.text;
+    case Cell::Kind::Bytes: return std::string(c.view);
     case Cell::Kind::NotFetched: return Json{{"not_fetched", true}};
     case Cell::Kind::Unchanged: return Json{{"unchanged", true}};
     case Cell::Kind::Pseudo: return Json::object();
@@ -206,7 +223,7 @@ bool CellText(const Cell& c, std::string& out)
     case Cell::Kind::Bool: out = c.b ? "true" : "false"; return true;
     case Cell::Kind::Real: out = Json(c.d).dump(); return true;
     case Cell::Kind::Text:
-    case Cell::Kind::Bytes: out = c.text; return true;
+    case Cell::Kind::Bytes: out = c.view; return true;
     default: return false;
     }
 }

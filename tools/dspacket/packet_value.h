@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "packet_json.h"
 
@@ -16,7 +17,8 @@ struct Cell {
     std::uint64_t u = 0;
     double d = 0;
     bool b = false;
-    std::string text; // Text: UTF-8; Bytes: upper-case hex
+    std::string text;      // Text: UTF-8; Bytes: upper-case hex (unless in `view`)
+    std::string_view view; // Text, Bytes: the text itself (`text`, or ASCII inside the packet)
     const std::uint8_t* bytes = nullptr;
     std::uint32_t size = 0; // Bytes: the bytes themselves (inside the packet)
     // Set when the value has no exact form outside the packet (a NaN, an
