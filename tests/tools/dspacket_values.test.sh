@@ -102,6 +102,23 @@ printf 'codigo,nome\r\n1,a\r\n2,b\r\n\r\n\r\n' > "$tmp/tail.csv"
 "$tool" import "$tmp/tail.csv" "$tmp/tail.pkt" --from-csv --fields 'codigo:int32,nome:string(5)' || fail "blank lines at the end"
 [ "$("$tool" show "$tmp/tail.pkt" | tr -d ' \n' | grep -o '"visible":\[[0-9,]*\]')" = '"visible":[0,1]' ] || fail "rows of tail.csv"
 
+# --- the default order: the rows a cursor shows (as show lists them), in its order ---
+lines=('{"codigo":1,"nome":"a"}' '{"codigo":2,"nome":"b"}' '{"codigo":2,"nome":"B"}' '{"codigo":3,"nome":"new"}')
+by_name='[{"name": "DEFAULT_ORDER", "type": "0x00820002", "value": [32770]}]'
+log='[{"name": "CHANGE_LOG", "type": "0x00820004", "value": [4, 0, 4, 3, 2, 8]}]'
+for case in "[2, 0, 4, 1]|[]" "[32, 0, 0, 0]|[]" "[0, 1, 8, 4]|[]" "[0, 1, 8, 4]|$log" "[0, 0, 0, 0]|$by_name" \
+    "[0, 1, 8, 4]|$by_name"; do
+    sed "s/\"status\": \[0, 1, 8, 4\]/\"status\": ${case%%|*}/; s/\"table_attrs\": \[.*\],/\"table_attrs\": ${case#*|},/" \
+        "$data/change_log.json" > "$tmp/order.json"
+    "$tool" make "$tmp/order.json" "$tmp/order.pkt" || fail "make order $case"
+    want=
+    for i in $("$tool" show "$tmp/order.pkt" | tr -d ' \n' | grep -o '"visible":\[[0-9,]*\]' | tr -dc '0-9,' | tr ',' ' '); do
+        want+="${lines[$i]} "
+    done
+    [ -n "$want" ] && [ "$("$tool" export "$tmp/order.pkt" - --jsonl | tr '\n' ' ')" = "$want" ] ||
+        fail "order $case: $("$tool" export "$tmp/order.pkt" - --jsonl | tr '\n' ' ') (show: $want)"
+done
+
 # --- names and nested tables ---
 "$tool" make "$data/two_nested.json" "$tmp/two.pkt" || fail "make two nested"
 printf 'codigo,fones.fone,emails.email\r\n1,111,\r\n1,222,\r\n1,,a\r\n1,,b\r\n1,,c\r\n2,,\r\n' |
