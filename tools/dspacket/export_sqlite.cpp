@@ -83,7 +83,9 @@ public:
     }
     [[noreturn]] void Fail(const std::string& what)
     {
-        throw ToolError{fmt::format("{}: cannot write (SQLite: {}; {})", name_, sqlite3_errmsg(db_), what)};
+        const int error = sqlite3_system_errno(db_);
+        throw ToolError{fmt::format("{}: cannot write (SQLite: {}{}; {})", name_, sqlite3_errmsg(db_),
+                                    error ? std::string(": ") + std::strerror(error) : "", what)};
     }
     void Close()
     {
@@ -493,11 +495,21 @@ void ExportSqlite(PacketSource& source, const Level& level, const Json& tableAtt
 {
     const std::string target = ResolvedOutput(outFile);
     if (IsSqliteFile(target)) {
-        Db db(target, outFile);
-        db.Exec("BEGIN IMMEDIATE");
-        Fill(db, source, level, tableAttrs, table, withLog, true);
-        db.Exec("COMMIT");
-        db.Close();
+        try {
+            Db db(target, outFile);
+            db.Exec("BEGIN IMMEDIATE");
+            Fill(db, source, level, tableAttrs, table, withLog, true);
+            db.Exec("COMMIT");
+            db.Close();
+        } catch (...) {
+            // After a failed write SQLite leaves its journal for the next
+            // connection, which rolls the database back: be that connection.
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+                sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            throw;
+        }
         return;
     }
     OutputFile file(outFile);
