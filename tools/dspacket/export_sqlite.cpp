@@ -165,8 +165,15 @@ private:
         table->hasParent = hasParent;
         table->cells.resize(level.size());
         Claim(name, path.empty() ? "the packet's rows" : "the nested column " + path);
-        for (const auto& c : level)
+        bool nestedBefore = false;
+        for (const auto& c : level) {
+            if (!c.isNested && table->hasNested && !nestedBefore)
+                nestedBefore = true;
             table->hasNested = table->hasNested || c.isNested;
+        }
+        if (nestedBefore)
+            std::cerr << "dspacket: note: " << (path.empty() ? name : path)
+                      << ": an import puts nested tables after the other columns\n";
         for (const auto& c : level) {
             const std::string l = Lower(c.outName);
             if ((table->hasNested && l == "_row") || (hasParent && l == "_parent"))
