@@ -11,6 +11,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include <strings.h>
 #include <unistd.h>
 
 #include "import.h"
@@ -328,7 +329,8 @@ void Describe(Db& db, const std::string& table, bool child, const ImportOptions*
             indexes.push_back(q.Text(1));
     }
     for (const auto& name : indexes) {
-        const bool isOrder = name == table + "_default_order", isUnique = name == table + "_unique_key";
+        const bool isOrder = strcasecmp(name.c_str(), (table + "_default_order").c_str()) == 0;
+        const bool isUnique = strcasecmp(name.c_str(), (table + "_unique_key").c_str()) == 0;
         if (!isOrder && !isUnique)
             continue;
         Query x(db, "PRAGMA index_xinfo(" + Quote(name) + ")");
@@ -349,9 +351,10 @@ void Describe(Db& db, const std::string& table, bool child, const ImportOptions*
         auto sub = std::make_unique<Level>();
         Describe(db, name, true, nullptr, *sub);
         Column c;
-        c.name = name.size() > table.size() + 1 && name.compare(0, table.size() + 1, table + "_") == 0
-                     ? name.substr(table.size() + 1)
-                     : name;
+        c.name =
+            name.size() > table.size() + 1 && strncasecmp(name.c_str(), (table + "_").c_str(), table.size() + 1) == 0
+                ? name.substr(table.size() + 1)
+                : name;
         c.isNested = true;
         c.nested = sub->cols;
         level.cols.push_back(std::move(c));
