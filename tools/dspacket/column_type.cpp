@@ -442,10 +442,10 @@ bool IsPlainText(const ColumnType& t, std::string_view text)
     if (Base(t.packetType) != tZSTRING || !(t.packetType & kVarying) || text.empty() ||
         (t.width && text.size() > static_cast<std::size_t>(t.width)))
         return false;
-    bool plain = true;
+    unsigned bad = 0; // a zero byte or one above 0x7F
     for (char ch : text)
-        plain = plain && ch > 0;
-    return plain;
+        bad |= static_cast<unsigned char>(static_cast<unsigned char>(ch) - 1) >= 0x7F;
+    return !bad;
 }
 
 bool EncodeInteger(const ColumnType& t, std::int64_t v, std::string& out, std::string& why)

@@ -3,12 +3,15 @@
 // and imports it back. Every file it writes appears complete or not at all.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "convert.h"
@@ -55,6 +58,29 @@ bool ReadAll(const std::string& name, std::vector<std::uint8_t>& out, std::strin
     return ok;
 }
 
+// A packet's buffers grow to a few times the size of the input. They are
+// kept in the heap (not mapped and unmapped again as they grow) and, where
+// the system gives transparent huge pages on request, faulted in 2 MB at a
+// time rather than 4 KB: the space they will take is set aside first.
+void PrepareHeap(const std::string& input)
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    struct stat st {};
+    if (input == "-" || ::stat(input.c_str(), &st) != 0 || st.st_size < static_cast<off_t>(8 * kHuge))
+        return;
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(st.st_size) * 4, std::size_t{1} << 30);
+    void* p = std::malloc(n);
+    if (!p)
+        return;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    std::free(p);
+}
+
 int Fail(engine::EngineResult code, const std::string& context)
 {
     const char* text = engine::DBErrorMessage(code);
@@ -81,11 +107,6 @@ int WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
 
 int main(int argc, char** argv)
 {
-    // Packets and their buffers grow to many megabytes: kept in the heap and
-    // not handed back between steps, freed space is reused instead of being
-    // mapped, faulted in and unmapped again.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     CLI::App app{"Data packet tool"};
     app.require_subcommand(1);
     std::string in, out;
@@ -153,6 +174,7 @@ int main(int argc, char** argv)
         return 1;
     }
     dspacket::RemoveTempFilesOnSignals();
+    PrepareHeap(in);
     std::vector<std::uint8_t> bytes;
     if (*importCmd && !importOptions.csv) {
         struct stat st {};
