@@ -24,12 +24,12 @@ std::string Trim(const std::string& s)
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-std::vector<Column> ParseFields(const std::string& spec)
+std::vector<Column> ParseFields(const std::string& list)
 {
     std::vector<std::string> parts;
     int depth = 0;
     std::string cur;
-    for (char ch : spec) {
+    for (char ch : list) {
         depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
         if (ch == ',' && depth == 0) {
             parts.push_back(cur);
