@@ -6,9 +6,10 @@
 #   export --csv         vs  sqlite3 -csv SELECT of the whole table
 #   import --from-csv    vs  sqlite3 .import of the CSV
 #   import --from-sqlite vs  sqlite3 -csv SELECT of the whole table
-# Prints the median of 3 runs of each side, in CPU time (user + system, so
-# that a busy machine skews neither side), and the ratio dspacket / sqlite3
-# (below 1: dspacket is ahead). Usage: bench/dspacket_io.sh [BUILD_DIR]
+# Both sides write a new file each run. Prints the median of 3 runs of each
+# side, in CPU time (user + system, so that a busy machine skews neither
+# side), the ratio dspacket / sqlite3 (at most 1: dspacket is as fast or
+# ahead) and the machine's load. Usage: bench/dspacket_io.sh [BUILD_DIR]
 # (default build/release) [ROWS].
 set -eu
 build=${1:-build/release}
@@ -35,6 +36,10 @@ sqlite_import() {
     sqlite3 "$tmp/peer.db" "CREATE TABLE t (codigo INTEGER, nome VARCHAR(50))" ".mode csv" ".import --skip 1 $tmp/rows.csv t"
 }
 sqlite_export() { sqlite3 -csv -header "$tmp/rows.db" "SELECT * FROM t" > "$tmp/peer.csv"; }
+export_sqlite() {
+    rm -f "$tmp/out.db"
+    "$tool" export "$tmp/rows.pkt" "$tmp/out.db" --sqlite --table t
+}
 
 ms() { # the median of 3 runs of a command: CPU milliseconds (user + system)
     local t=() TIMEFORMAT='%3U %3S' u
@@ -47,8 +52,9 @@ ms() { # the median of 3 runs of a command: CPU milliseconds (user + system)
 row() { # name, dspacket ms, sqlite3 ms
     printf '%-22s %9d ms %9d ms %7.2f\n' "$1" "$2" "$3" "$(awk -v a="$2" -v b="$3" 'BEGIN { print (b > 0 ? a / b : 0) }')"
 }
-printf '%-22s %12s %12s %7s   (%d rows, median of 3)\n' "" "dspacket" "sqlite3" "ratio" "$rows"
-row "export --sqlite" "$(ms "$tool" export "$tmp/rows.pkt" "$tmp/out.db" --sqlite --table t)" "$(ms sqlite_import)"
+printf '%-22s %12s %12s %7s   (%d rows, median of 3 runs, CPU time)\n' "" "dspacket" "sqlite3" "ratio" "$rows"
+row "export --sqlite" "$(ms export_sqlite)" "$(ms sqlite_import)"
 row "export --csv" "$(ms "$tool" export "$tmp/rows.pkt" "$tmp/out.csv" --csv)" "$(ms sqlite_export)"
 row "import --from-csv" "$(ms "$tool" import "$tmp/rows.csv" "$tmp/out.pkt" --from-csv --fields "$fields")" "$(ms sqlite_import)"
 row "import --from-sqlite" "$(ms "$tool" import "$tmp/rows.db" "$tmp/out.pkt" --from-sqlite t)" "$(ms sqlite_export)"
+echo "load: $(uptime | sed 's/.*load average: //')"

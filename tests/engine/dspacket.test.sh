@@ -40,7 +40,10 @@ cmp -s "$data/main_form.pkt" "$tmp/mf2.pkt" || fail "main form bytes differ afte
 grep -q 'encoding="UTF-8"' "$tmp/mf8.xml" || fail "UTF-8 declaration"
 "$tool" convert "$tmp/mf8.xml" "$tmp/mf3.pkt" --binary || fail "convert UTF-8 XML back"
 cmp -s "$data/main_form.pkt" "$tmp/mf3.pkt" || fail "main form bytes differ after UTF-8 XML"
-"$tool" show "$tmp/mf.xml" | cmp -s - "$tmp/mf.json" || fail "show of XML differs"
+# (An XML file has no binary header: its show has a null header.)
+"$tool" show "$tmp/mf.xml" | sed -n '/"fields"/,$p' | cmp -s - <(sed -n '/"fields"/,$p' "$tmp/mf.json") ||
+    fail "show of XML differs"
+"$tool" show "$tmp/mf.xml" | grep -q '^ "header": null,$' || fail "show of XML has a header"
 "$tool" convert "$tmp/mf.xml" "$tmp/same.xml" --xml || fail "XML to XML"
 cmp -s "$tmp/mf.xml" "$tmp/same.xml" || fail "XML to XML differs"
 "$tool" convert "$tmp/a.pkt" "$tmp/a.xml" --xml > "$tmp/out" 2> "$tmp/err"

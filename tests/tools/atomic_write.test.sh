@@ -48,6 +48,20 @@ check "export CSV" "$tmp/out.csv" "$tool" export "$tmp/big.pkt" "$tmp/out.csv" -
 check "export JSON lines" "$tmp/out.jsonl" "$tool" export "$tmp/big.pkt" "$tmp/out.jsonl" --jsonl
 check "export SQLite" "$tmp/out.db" "$tool" export "$tmp/big.pkt" "$tmp/out.db" --sqlite
 
+# Onto an existing database the export is one SQLite transaction: a failed
+# write leaves the database as it was and no journal.
+sqlite3 "$tmp/keep.db" "CREATE TABLE keep (x); INSERT INTO keep VALUES (1);" || fail "make a database"
+cp "$tmp/keep.db" "$tmp/keep.before"
+(
+    trap '' XFSZ
+    ulimit -f 64
+    exec "$tool" export "$tmp/big.pkt" "$tmp/keep.db" --sqlite --table big
+) 2> "$tmp/err"
+[ $? = 1 ] || fail "export onto a database: exit status ($(cat "$tmp/err"))"
+grep -q "keep.db: cannot write (SQLite: " "$tmp/err" || fail "export onto a database: $(cat "$tmp/err")"
+cmp -s "$tmp/keep.before" "$tmp/keep.db" || fail "export onto a database changed it"
+[ -e "$tmp/keep.db-journal" ] && fail "export onto a database left its journal"
+
 # formtool writes the same way.
 "$formtool" resource TFORM1 > "$tmp/form.bin" || fail "formtool resource"
 "$formtool" dump "$tmp/form.bin" > "$tmp/form.json" || fail "formtool dump"
@@ -58,6 +72,9 @@ check "formtool write" "$tmp/out.bin" bash -c "ulimit -f 0; exec '$formtool' wri
 printf 'old\n' > "$tmp/out.pkt"
 chmod 640 "$tmp/out.pkt"
 "$tool" convert "$tmp/big.pkt" "$tmp/out.pkt" --xml || fail "convert without a limit"
-"$tool" show "$tmp/out.pkt" | cmp -s - "$tmp/big.json" || fail "converted packet differs"
+# (The show of an XML file has no binary header: compare from the fields on.)
+"$tool" show "$tmp/out.pkt" | sed -n '/"fields"/,$p' | cmp -s - <(sed -n '/"fields"/,$p' "$tmp/big.json") ||
+    fail "converted packet differs"
+"$tool" show "$tmp/out.pkt" | grep -q '^ "header": null,$' || fail "the show of an XML packet has a header"
 [ "$(stat -c %a "$tmp/out.pkt")" = 640 ] || fail "permission bits not kept"
 echo OK

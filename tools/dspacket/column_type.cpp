@@ -7,8 +7,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/bcd.h"
+#include "engine/packetformat.h"
 #include "value_text.h"
 
 namespace dspacket {
@@ -236,7 +238,9 @@ std::optional<ColumnType> ParseTypeName(const std::string& text)
 std::string SqlType(const ColumnType& t)
 {
     const std::uint32_t base = Base(t.packetType), size = Size(t.packetType);
-    static const char* ints[] = {"TINYINT", "SMALLINT", "INTEGER", "BIGINT"};
+    // Never plain INTEGER: a key column of that type would become SQLite's
+    // row id, which replaces a null by a number of its own.
+    static const char* ints[] = {"TINYINT", "SMALLINT", "INT32", "BIGINT"};
     const int i = size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3;
     switch (base) {
     case tINT: return ints[i];
@@ -246,11 +250,11 @@ std::string SqlType(const ColumnType& t)
     case tSINGLE: return "SINGLE FLOAT";
     case tBCD: return fmt::format("BCD TEXT({},{})", t.width, t.decimals);
     case tFMTBCD: return fmt::format("FMTBCD TEXT({},{})", t.width, t.decimals);
-    case tDATE: return "DATE";
-    case tTIME: return "TIME";
-    case tTIMESTAMP: return "TIMESTAMP";
-    case tDATETIME: return "DATETIME";
-    case tDATETIMEOFFSET: return "DATETIMEOFFSET";
+    case tDATE: return "DATE TEXT";
+    case tTIME: return "TIME TEXT";
+    case tTIMESTAMP: return "TIMESTAMP TEXT";
+    case tDATETIME: return "DATETIME TEXT";
+    case tDATETIMEOFFSET: return "DATETIMEOFFSET TEXT";
     case tZSTRING: return fmt::format("VARCHAR({})", t.width);
     case tUNICODE: return fmt::format("NVARCHAR({})", t.width);
     case tBYTES:
@@ -278,7 +282,12 @@ std::optional<ColumnType> TypeOfSqlDecl(const std::string& decl)
         return t;
     }
     if (has("INT")) {
-        const std::uint32_t size = has("BIG") ? 8 : has("TINY") ? 1 : has("SMALL") ? 2 : 4;
+        // SQLite keeps 64 bits under any integer type; only the sized names
+        // are taken at their word.
+        const std::uint32_t size = has("TINY")                                    ? 1
+                                   : has("SMALL") || has("INT2")                  ? 2
+                                   : has("INT32") || has("MEDIUM") || has("INT4") ? 4
+                                                                                  : 8;
         return Fixed(Make(has("UNSIGNED") ? tUINT : tINT, size));
     }
     if (has("BOOL")) {
@@ -352,53 +361,140 @@ ValueKind KindOf(const ColumnType& t)
     }
 }
 
+bool IsVaryingType(const ColumnType& t) { return (t.packetType & kVarying) != 0; }
+
 namespace {
 
-bool ValidDay(int y, int m, int d)
+template <class T>
+void Put(std::string& out, T v)
 {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12 || d < 1)
-        return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+    char b[sizeof v];
+    std::memcpy(b, &v, sizeof v);
+    out.append(b, sizeof v);
 }
 
-bool SqlStamp(const std::string& s, bool offset)
+void PutLE(std::string& out, std::uint64_t v, std::uint32_t n)
 {
-    int y, mo, d, h, mi, se, ms, oh = 0, om = 0, n = 0;
-    char sign = '+';
-    int got = offset ? std::sscanf(s.c_str(), "%5d-%2d-%2dT%2d:%2d:%2d.%3d%c%2d:%2d%n", &y, &mo, &d, &h, &mi, &se, &ms,
-                                   &sign, &oh, &om, &n)
-                     : std::sscanf(s.c_str(), "%5d-%2d-%2dT%2d:%2d:%2d.%3d%n", &y, &mo, &d, &h, &mi, &se, &ms, &n);
-    if (got != (offset ? 10 : 7) || static_cast<std::size_t>(n) != s.size())
+    char b[8];
+    for (std::uint32_t i = 0; i < n && i < 8; ++i)
+        b[i] = static_cast<char>(v >> (8 * i));
+    out.append(b, n < 8 ? n : 8);
+}
+
+// Digits after the point that are not trailing zeros.
+std::size_t Decimals(std::string_view text)
+{
+    const auto dot = text.find('.');
+    if (dot == std::string_view::npos)
+        return 0;
+    std::size_t end = text.size();
+    while (end > dot + 1 && text[end - 1] == '0')
+        --end;
+    return end - dot - 1;
+}
+
+bool Utf8(std::string_view text, std::string& why)
+{
+    const auto bad = BadUtf8(text);
+    if (!bad)
+        return true;
+    why = fmt::format("not UTF-8 text (byte 0x{:02X} at {})", static_cast<unsigned char>(text[*bad]), *bad + 1);
+    return false;
+}
+
+bool EncodeStamp(std::uint32_t base, std::string_view text, std::string& out, std::string& why)
+{
+    const bool offset = base == tDATETIMEOFFSET;
+    std::string reason;
+    const auto s = ParseStamp(text, offset, reason);
+    if (!s) {
+        why = offset ? "not a timestamp with offset (YYYY-MM-DDTHH:MM:SS.mmm+HH:MM)"
+                     : "not a timestamp (YYYY-MM-DDTHH:MM:SS.mmm)";
+        if (!reason.empty())
+            why += ": " + reason;
         return false;
-    if (offset && ((sign != '+' && sign != '-') || oh > 14 || om > 59))
-        return false;
-    return ValidDay(y, mo, d) && h >= 0 && h < 24 && mi >= 0 && mi < 60 && se >= 0 && se < 60 && ms >= 0;
+    }
+    if (base == tTIMESTAMP) {
+        const auto day = DateFromText(fmt::format("{:04}-{:02}-{:02}", s->year, s->month, s->day));
+        if (!day) {
+            why = "not a timestamp (YYYY-MM-DDTHH:MM:SS.mmm)";
+            return false;
+        }
+        const std::int64_t ms = ((std::int64_t{s->hour} * 60 + s->minute) * 60 + s->second) * 1000 + s->ms;
+        Put(out, static_cast<double>(*day) * 86400000.0 + static_cast<double>(ms));
+        return true;
+    }
+    Put(out, static_cast<std::int16_t>(s->year));
+    for (int v : {s->month, s->day, s->hour, s->minute, s->second})
+        Put(out, static_cast<std::uint16_t>(v));
+    Put(out, static_cast<std::uint32_t>(s->ms));
+    if (offset) {
+        Put(out, static_cast<std::int16_t>(s->offsetHours));
+        Put(out, static_cast<std::uint16_t>(s->offsetMinutes));
+    }
+    return true;
 }
 
 } // namespace
 
-std::optional<Json> ValueFromText(const ColumnType& t, const std::string& text, std::string& why)
+bool IsPlainText(const ColumnType& t, std::string_view text)
+{
+    if (Base(t.packetType) != tZSTRING || !(t.packetType & kVarying) || text.empty() ||
+        (t.width && text.size() > static_cast<std::size_t>(t.width)))
+        return false;
+    unsigned bad = 0; // a zero byte or one above 0x7F
+    for (char ch : text)
+        bad |= static_cast<unsigned char>(static_cast<unsigned char>(ch) - 1) >= 0x7F;
+    return !bad;
+}
+
+bool EncodeInteger(const ColumnType& t, std::int64_t v, std::string& out, std::string& why)
 {
     const std::uint32_t base = Base(t.packetType), size = Size(t.packetType);
+    const int bits = static_cast<int>(size * 8);
+    out.clear();
+    if (base == tINT) {
+        if (bits < 64 && (v < -(std::int64_t{1} << (bits - 1)) || v >= (std::int64_t{1} << (bits - 1)))) {
+            why = fmt::format("out of range for {}", TypeName(t));
+            return false;
+        }
+    } else if (base == tUINT) {
+        if (v < 0 || (bits < 64 && static_cast<std::uint64_t>(v) >> bits)) {
+            why = fmt::format("out of range for {}", TypeName(t));
+            return false;
+        }
+    } else {
+        char b[32];
+        return EncodeText(t, std::string_view(b, static_cast<std::size_t>(std::to_chars(b, b + sizeof b, v).ptr - b)),
+                          out, why);
+    }
+    PutLE(out, static_cast<std::uint64_t>(v), size);
+    return true;
+}
+
+bool EncodeText(const ColumnType& t, std::string_view text, std::string& out, std::string& why)
+{
+    const std::uint32_t base = Base(t.packetType), size = Size(t.packetType);
+    const bool varying = (t.packetType & kVarying) != 0;
     const char* b = text.data();
     const char* e = b + text.size();
+    out.clear();
     switch (base) {
     case tINT: {
         std::int64_t v = 0;
         const auto r = std::from_chars(b, e, v);
         if (r.ec == std::errc::invalid_argument || r.ptr != e || text.empty()) {
             why = "not an integer";
-            return std::nullopt;
+            return false;
         }
         const int bits = static_cast<int>(size * 8);
         if (r.ec != std::errc{} ||
             (bits < 64 && (v < -(std::int64_t{1} << (bits - 1)) || v >= (std::int64_t{1} << (bits - 1))))) {
             why = fmt::format("out of range for {}", TypeName(t));
-            return std::nullopt;
+            return false;
         }
-        return Json(v);
+        PutLE(out, static_cast<std::uint64_t>(v), size);
+        return true;
     }
     case tUINT: {
         std::uint64_t v = 0;
@@ -406,110 +502,163 @@ std::optional<Json> ValueFromText(const ColumnType& t, const std::string& text, 
         if (r.ec == std::errc::invalid_argument || r.ptr != e || text.empty()) {
             why =
                 text.size() > 1 && text[0] == '-' ? fmt::format("out of range for {}", TypeName(t)) : "not an integer";
-            return std::nullopt;
+            return false;
         }
         if (r.ec != std::errc{} || (size < 8 && v >> (size * 8))) {
             why = fmt::format("out of range for {}", TypeName(t));
-            return std::nullopt;
+            return false;
         }
-        return Json(v);
+        PutLE(out, v, size);
+        return true;
     }
     case tBOOL:
-        if (text == "true" || text == "1")
-            return Json(true);
-        if (text == "false" || text == "0")
-            return Json(false);
+        if (text == "true" || text == "1" || text == "false" || text == "0") {
+            PutLE(out, text == "true" || text == "1" ? 1 : 0, size);
+            return true;
+        }
         why = "not true or false";
-        return std::nullopt;
+        return false;
     case tFLOAT:
     case tSINGLE: {
         double v = 0;
         const auto r = std::from_chars(b, e, v);
-        if (r.ec != std::errc{} || r.ptr != e || text.empty() || !std::isfinite(v)) {
+        if (r.ec == std::errc::invalid_argument || r.ptr != e || text.empty()) {
             why = "not a number";
-            return std::nullopt;
+            return false;
         }
-        return Json(v);
+        if (r.ec != std::errc{}) {
+            why = fmt::format("out of range for {}", TypeName(t));
+            return false;
+        }
+        if (!std::isfinite(v)) {
+            why = "not a finite number";
+            return false;
+        }
+        if (size == 4) {
+            const auto f = static_cast<float>(v);
+            if (std::isinf(f) || (f == 0 && v != 0)) {
+                why = fmt::format("out of range for {}", TypeName(t));
+                return false;
+            }
+            Put(out, f);
+        } else if (size == 8) {
+            Put(out, v);
+        } else {
+            const long double x = v;
+            char bytes[sizeof x] = {};
+            std::memcpy(bytes, &x, sizeof x);
+            out.append(bytes, 10);
+        }
+        return true;
     }
     case tBCD:
     case tFMTBCD: {
         std::uint8_t buf[34] = {};
-        if (engine::BcdFromText(text, t.width, t.decimals, buf, static_cast<std::int32_t>(BcdSize(t.width)))) {
+        const std::string s(text);
+        if (engine::BcdFromText(s, t.width, t.decimals, buf, static_cast<std::int32_t>(BcdSize(t.width)))) {
             why = fmt::format("not a decimal number that fits {}", TypeName(t));
-            return std::nullopt;
+            return false;
         }
-        return Json(text);
+        if (Decimals(text) > static_cast<std::size_t>(t.decimals)) {
+            why = fmt::format("more than {} decimals for {}", t.decimals, TypeName(t));
+            return false;
+        }
+        out.assign(reinterpret_cast<const char*>(buf), std::min<std::size_t>(BcdSize(t.width), engine::kPacketBcdSize));
+        out.resize(engine::kPacketBcdSize, '\0');
+        return true;
     }
     case tDATE: {
-        auto d = DateFromText(text);
-        if (!d || DateText(*d) != text) {
+        const std::string s(text);
+        auto d = DateFromText(s);
+        if (!d || DateText(*d) != s) {
             why = "not a date (YYYY-MM-DD)";
-            return std::nullopt;
+            return false;
         }
-        return Json(text);
+        PutLE(out, static_cast<std::uint32_t>(*d), 4);
+        return true;
     }
     case tTIME: {
-        auto v = TimeFromText(text);
-        if (!v || *v >= 86400000 || TimeText(*v) != text) {
+        auto v = ParseDayTime(text);
+        if (!v) {
             why = "not a time (HH:MM:SS.mmm)";
-            return std::nullopt;
+            return false;
         }
-        return Json(text);
+        PutLE(out, static_cast<std::uint32_t>(*v), 4);
+        return true;
     }
-    case tTIMESTAMP: {
-        const auto tp = text.find('T');
-        auto d = tp == std::string::npos ? std::nullopt : DateFromText(text.substr(0, tp));
-        auto v = tp == std::string::npos ? std::nullopt : TimeFromText(text.substr(tp + 1));
-        if (!d || !v || *v >= 86400000 || DateText(*d) + "T" + TimeText(*v) != text) {
-            why = "not a timestamp (YYYY-MM-DDTHH:MM:SS.mmm)";
-            return std::nullopt;
-        }
-        return Json(text);
-    }
+    case tTIMESTAMP:
     case tDATETIME:
-    case tDATETIMEOFFSET:
-        if (!SqlStamp(text, base == tDATETIMEOFFSET)) {
-            why = base == tDATETIME ? "not a timestamp (YYYY-MM-DDTHH:MM:SS.mmm)"
-                                    : "not a timestamp with offset (YYYY-MM-DDTHH:MM:SS.mmm+HH:MM)";
-            return std::nullopt;
-        }
-        return Json(text);
+    case tDATETIMEOFFSET: return EncodeStamp(base, text, out, why);
     case tZSTRING: {
-        auto latin = ToLatin(text);
+        bool plain = true; // ASCII without zero bytes: the same bytes in the code page
+        for (char ch : text)
+            plain = plain && ch > 0;
+        const std::size_t limit = varying ? static_cast<std::size_t>(t.width) : size;
+        if (plain) {
+            if (limit && text.size() > limit) {
+                why = fmt::format("longer than {} characters", limit);
+                return false;
+            }
+            out.assign(text);
+            if (!varying)
+                out.resize(size, '\0');
+            else if (out.empty())
+                out.push_back('\0'); // an empty string stays distinct from null
+            return true;
+        }
+        if (!Utf8(text, why))
+            return false;
+        const std::string s(text);
+        auto latin = ToLatin(s);
         if (!latin || latin->find('\0') != std::string::npos ||
-            Latin(reinterpret_cast<const std::uint8_t*>(latin->data()), latin->size()) != text) {
+            (latin->size() != s.size() &&
+             Latin(reinterpret_cast<const std::uint8_t*>(latin->data()), latin->size()) != s)) {
             why = "has characters the table's code page cannot hold";
-            return std::nullopt;
+            return false;
         }
-        if (t.width && latin->size() > static_cast<std::size_t>(t.width)) {
-            why = fmt::format("longer than {} characters", t.width);
-            return std::nullopt;
+        if (limit && latin->size() > limit) {
+            why = fmt::format("longer than {} characters", limit);
+            return false;
         }
-        return Json(text);
+        out = std::move(*latin);
+        if (!varying)
+            out.resize(size, '\0');
+        else if (out.empty())
+            out.push_back('\0'); // an empty string stays distinct from null
+        return true;
     }
-    case tUNICODE:
-        if (t.width && ToUtf16Le(text).size() > static_cast<std::size_t>(t.width)) {
-            why = fmt::format("longer than {} bytes of UTF-16", t.width);
-            return std::nullopt;
+    case tUNICODE: {
+        if (!Utf8(text, why))
+            return false;
+        const auto w = ToUtf16Le(std::string(text));
+        const std::size_t limit = varying ? static_cast<std::size_t>(t.width) : size;
+        if (limit && w.size() > limit) {
+            why = fmt::format("longer than {} bytes of UTF-16", limit);
+            return false;
         }
-        return Json(text);
+        out.assign(w.begin(), w.end());
+        if (!varying)
+            out.resize(size, '\0');
+        return true;
+    }
     case tBYTES: {
-        auto bytes = FromHex(text);
+        auto bytes = FromHex(std::string(text));
         if (!bytes) {
-            why = "not hexadecimal bytes";
-            return std::nullopt;
+            why = "not hexadecimal bytes (as show prints them, e.g. 00FF)";
+            return false;
         }
-        if (!(t.packetType & kVarying) && bytes->size() != size) {
+        if (!varying && bytes->size() != size) {
             why = fmt::format("not {} bytes", size);
-            return std::nullopt;
+            return false;
         }
-        if ((t.packetType & kVarying) && size != 4 && bytes->size() > static_cast<std::size_t>(t.width)) {
+        if (varying && size != 4 && bytes->size() > static_cast<std::size_t>(t.width)) {
             why = fmt::format("longer than {} bytes", t.width);
-            return std::nullopt;
+            return false;
         }
-        return Json(text);
+        out.assign(bytes->begin(), bytes->end());
+        return true;
     }
-    default: why = "of a type that cannot be imported"; return std::nullopt;
+    default: why = "of a type that cannot be imported"; return false;
     }
 }
 

@@ -1,12 +1,13 @@
 // The column types the packet tool moves between packets, SQLite and CSV:
 // a packet column's type code with its width, scale and sub-type, its name
 // in `--fields` ("int32", "string(50)", "bcd(16,2)") and its declared type
-// in SQLite ("INTEGER", "VARCHAR(50)", "BCD TEXT(16,2)").
+// in SQLite ("INT32", "VARCHAR(50)", "BCD TEXT(16,2)").
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "packet_json.h"
 
@@ -28,8 +29,10 @@ std::optional<ColumnType> TypeOfField(const Json& field);
 // datetimeoffset, string(n), unicode(n), bytes(n), varbytes(n), blob, blob(Subtype).
 std::optional<ColumnType> ParseTypeName(const std::string& text);
 std::string TypeName(const ColumnType& t);
-// SQLite declared types; a declared type of another program maps to the
-// nearest type (width 0 when it gives none: the caller measures the values).
+// SQLite declared types. The tool's own names map back to the same type;
+// a declared type of another program maps to the nearest type that holds
+// every value SQLite may keep under it (INTEGER: int64), width 0 when it
+// gives none (the caller measures the values).
 std::string SqlType(const ColumnType& t);
 std::optional<ColumnType> TypeOfSqlDecl(const std::string& decl);
 // The field of a packet in the form `make` reads.
@@ -38,8 +41,18 @@ Json FieldJson(const std::string& name, const ColumnType& t, std::int32_t flags)
 enum class ValueKind { Integer, Unsigned, Boolean, Real, Text, Bytes };
 ValueKind KindOf(const ColumnType& t);
 
-// Checks a value given as text (as `show` prints it) against the column's
-// type and returns it in the form `make` reads; nullopt with the reason.
-std::optional<Json> ValueFromText(const ColumnType& t, const std::string& text, std::string& why);
+// Checks a value given as text (as `show` prints it; timestamps also with a
+// space for the "T" and with fewer digits of a second) against the column's
+// type and encodes it as a packet holds it: a fixed-size value in full, a
+// varying one without its length prefix. False with the reason.
+bool EncodeText(const ColumnType& t, std::string_view text, std::string& out, std::string& why);
+// Whether a text goes into a packet as it is: a column of 8-bit strings of
+// varying length, ASCII without zero bytes, not empty, within the width.
+bool IsPlainText(const ColumnType& t, std::string_view text);
+// The same for a whole number (as its decimal text would be).
+bool EncodeInteger(const ColumnType& t, std::int64_t v, std::string& out, std::string& why);
+// Whether a column of this type varies in length (its packet value has a
+// length prefix).
+bool IsVaryingType(const ColumnType& t);
 
 } // namespace dspacket

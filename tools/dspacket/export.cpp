@@ -1,90 +1,174 @@
-// The shared part of `dspacket export`: the columns and rows of a packet as
-// `show` gives them, and the output file.
+// The shared part of `dspacket export`: the columns of a packet level, the
+// values it refuses, and the output.
 #include "export.h"
 
-#include <cstdio>
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "core/exception.h"
-#include "core/atomic_file.h"
 #include "core/ustring.h"
 #include "engine/dstypes.h"
+#include "output_file.h"
+#include "packet_source.h"
+#include "progress.h"
 #include "tool_error.h"
+#include "value_text.h"
 
 namespace dspacket {
 
-std::vector<LevelColumn> LevelColumns(const Json& fields)
+namespace {
+
+std::string Lower(std::string s)
 {
-    std::vector<LevelColumn> out;
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// A repeated name (in any case) becomes name_1, then name_2, ...
+void UniqueNames(Level& level)
+{
+    std::vector<std::string> used;
+    auto taken = [&](const std::string& n) {
+        const std::string l = Lower(n);
+        for (const auto& u : used)
+            if (u == l)
+                return true;
+        return false;
+    };
+    for (auto& c : level) {
+        c.outName = c.name;
+        for (int k = 1; taken(c.outName); ++k)
+            c.outName = fmt::format("{}_{}", c.name, k);
+        used.push_back(Lower(c.outName));
+    }
+}
+
+} // namespace
+
+Level MakeLevel(const Json& fields)
+{
+    Level out;
     for (const Json& f : fields) {
         LevelColumn c;
         c.name = f.value("name", "");
         c.flags = f.value("flags", 0);
         c.field = &f;
-        if (f.contains("fields") && f.value("type", "") == "fldTABLE")
-            c.fields = &f["fields"];
-        else if (!(c.type = TypeOfField(f)))
+        c.packetType = static_cast<std::uint32_t>(std::strtoul(f.value("packet_type", "0").c_str(), nullptr, 16));
+        if (f.contains("fields") && f.value("type", "") == "fldTABLE") {
+            c.isNested = true;
+            c.nested = MakeLevel(f["fields"]);
+        } else if (!(c.type = TypeOfField(f))) {
             throw ToolError{"column " + c.name + ": a " + f.value("type", "") + " column cannot be exported"};
+        }
+        if (f.value("type", "") == "fldZSTRING")
+            c.cut = f.value("width", 0);
         out.push_back(std::move(c));
     }
+    UniqueNames(out);
     return out;
 }
 
-std::vector<const Json*> CurrentRows(const Json& nested)
+void Refuse(std::size_t row, const std::string& column, const std::string& value, const std::string& why)
 {
-    std::vector<const Json*> out;
-    const Json& status = nested["status"];
-    const Json& rows = nested["rows"];
-    for (std::size_t i = 0; i < rows.size() && i < status.size(); ++i)
-        if ((status[i].get<std::uint32_t>() & engine::dsIsNotVisible) == 0)
-            out.push_back(&rows[i]);
+    if (value.empty())
+        throw ToolError{fmt::format("row {}, column {}: {}", row, column, why), 2};
+    throw ToolError{fmt::format("row {}, column {}, value {}: {}", row, column, value, why), 2};
+}
+
+const Cell& ExportValue(const LevelColumn& c, const RawCell& raw, std::size_t row, const std::string& prefix,
+                        Cell& cell)
+{
+    DecodeValue(c.packetType, raw.blank, raw.p, raw.len, c.cut, cell);
+    if (!cell.problem && cell.kind != Cell::Kind::Unchanged && cell.kind != Cell::Kind::NotFetched)
+        return cell;
+    const std::string path = prefix + c.outName;
+    if (cell.problem) {
+        std::string value;
+        if (cell.kind == Cell::Kind::Real)
+            value = std::isnan(cell.d) ? "NaN" : cell.d < 0 ? "-inf" : "inf";
+        else if (cell.kind == Cell::Kind::Text)
+            value = Shown(cell.view);
+        const std::string what = cell.kind == Cell::Kind::Real ? "not a finite number" : cell.problem;
+        Refuse(row, path, value, what + ", which cannot be exported");
+    }
+    if (cell.kind == Cell::Kind::Unchanged)
+        Refuse(row, path, "", "an unchanged value of a delta packet cannot be exported");
+    if (cell.kind == Cell::Kind::NotFetched)
+        Refuse(row, path, "", "a blob that was not fetched cannot be exported");
+    return cell;
+}
+
+std::vector<const RawRow*> CurrentRows(const RawRow& row, const RawCell& cell, std::size_t n, const std::string& path)
+{
+    std::vector<const RawRow*> out;
+    if (cell.blank == engine::BLANK_NOTCHANGED)
+        Refuse(n, path, "", "an unchanged value of a delta packet cannot be exported");
+    if (cell.nested < 0)
+        return out;
+    const RawNested& nested = row.nested[static_cast<std::size_t>(cell.nested)];
+    if (nested.count < 0)
+        Refuse(n, path, "", "nested rows that were not fetched cannot be exported");
+    for (const RawRow& r : nested.rows)
+        if ((r.status & engine::dsIsNotVisible) == 0)
+            out.push_back(&r);
     return out;
 }
 
-std::optional<std::string> CellText(const Json& v, const std::string& column)
+namespace {
+
+// Streams the visible rows of the packet into a sink.
+void Stream(PacketSource& source, RowSink& sink)
 {
-    if (v.is_null())
-        return std::nullopt;
-    if (v.is_string())
-        return v.get<std::string>();
-    if (v.is_boolean())
-        return v.get<bool>() ? "true" : "false";
-    if (v.is_number())
-        return v.dump();
-    if (v.is_object() && v.contains("not_fetched"))
-        throw ToolError{"column " + column + ": a blob that was not fetched cannot be exported"};
-    throw ToolError{"column " + column + ": an unchanged value of a delta packet cannot be exported"};
+    Progress progress("dspacket: export", source.RowCount(), source.RowCount());
+    std::string where;
+    const RowCallback visible = [&](const RawRow& row, std::size_t i) {
+        sink.Row(row, i + 1);
+        progress.Step();
+    };
+    if (engine::EngineResult r = StreamRows(source, visible, nullptr, where)) {
+        const char* text = engine::DBErrorMessage(r);
+        throw ToolError{std::string(text ? text : "error") + (where.empty() ? "" : " (" + where + ")")};
+    }
+    progress.Phase("writing");
+    sink.Finish();
 }
 
-int RunExport(const Json& shown, const std::string& inName, const std::string& outFile, const ExportOptions& options)
+} // namespace
+
+int RunExport(PacketSource& source, const std::string& inName, const std::string& outFile, const ExportOptions& options)
 {
     try {
+        const Json fields = source.Fields();
+        const Level level = MakeLevel(fields);
         if (options.format == "sqlite") {
             std::string table = options.table;
             if (table.empty())
                 table = inName == "-" ? "packet" : std::filesystem::path(inName).stem().string();
-            ExportSqlite(shown, table, options.withLog, outFile);
+            ExportSqlite(source, level, source.TableAttrs(), table, options.withLog, outFile);
             return 0;
         }
+        auto makeSink = [&](std::FILE* f, const std::string& name) {
+            return options.format == "csv" ? CsvSink(level, options.flatten, f, name) : JsonlSink(level, f, name);
+        };
         if (outFile == "-") {
-            options.format == "csv" ? ExportCsv(shown, options.flatten, stdout) : ExportJsonl(shown, stdout);
+            auto sink = makeSink(stdout, "standard output");
+            Stream(source, *sink);
+            sink.reset();
             if (std::fflush(stdout) != 0)
                 throw ToolError{"standard output: cannot write"};
             return 0;
         }
-        core::TAtomicFileStream file(outFile);
-        std::FILE* f = std::fopen(file.TempPath().c_str(), "wb");
-        if (!f)
-            throw ToolError{outFile + ": cannot write"};
-        try {
-            options.format == "csv" ? ExportCsv(shown, options.flatten, f) : ExportJsonl(shown, f);
-        } catch (...) {
-            std::fclose(f);
-            throw;
+        OutputFile file(outFile);
+        {
+            auto sink = makeSink(file.Stream(), outFile);
+            Stream(source, *sink);
         }
-        if (std::fclose(f) != 0)
-            throw ToolError{outFile + ": cannot write"};
         file.Commit();
         return 0;
     } catch (const ToolError& e) {
@@ -92,6 +176,9 @@ int RunExport(const Json& shown, const std::string& inName, const std::string& o
         return e.status;
     } catch (const core::Exception& e) {
         std::cerr << "dspacket: " << outFile << ": cannot write (" << core::ToUtf8(e.Message()) << ")\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "dspacket: " << inName << ": cannot export (" << e.what() << ")\n";
         return 1;
     }
 }

@@ -14,6 +14,7 @@ struct ImportOptions {
     bool csv = false;                // --from-csv
     std::string fields;              // --fields 'codigo:int32,nome:string(50)'
     std::vector<std::string> widths; // --width nome=50
+    std::vector<std::string> types;  // --type id=int64
 };
 
 // Returns the exit status: 0, 1 (the input cannot be read, a bad option), 2

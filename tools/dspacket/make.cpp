@@ -7,6 +7,7 @@
 #include "engine/bcd.h"
 #include "engine/dsintf.h"
 #include "engine/packetformat.h"
+#include "column_type.h"
 #include "packet_json.h"
 #include "value_text.h"
 
@@ -43,162 +44,44 @@ void PutLE(Bytes& out, std::uint64_t v, std::uint32_t n)
 struct ColInfo {
     std::uint32_t type = 0;
     std::int32_t precision = 0, scale = 0;
+    std::int32_t width = 0; // WIDTH of a varying string or bytes column
     std::vector<ColInfo> nested;
 };
 
 // Encodes a non-null value of a packet type; varying values come without
-// their prefix (lengthWord receives the length).
+// their prefix (lengthWord receives the length). A value that its column
+// cannot hold as it is (a number out of range, a text beyond the width) is
+// refused rather than cut.
 Bytes Encode(const ColInfo& c, const Json& v, std::uint32_t& lengthWord, const std::string& where)
 {
-    const std::uint32_t type = c.type, base = BaseType(type), size = SizeBits(type);
-    Bytes out;
-    auto str = [&]() {
-        if (!v.is_string())
+    const std::uint32_t type = c.type;
+    if (IsVarying(type) && v.is_object() && v.value("not_fetched", false)) {
+        if (SizeBits(type) != 4)
             throw Bad{where};
-        return v.get<std::string>();
-    };
-    if (IsVarying(type)) {
-        if (v.is_object() && v.value("not_fetched", false)) {
-            if (size != 4)
-                throw Bad{where};
-            lengthWord = 0x80000000u;
-            return out;
-        }
-        if (base == dsfldZSTRING) {
-            auto t = ToLatin(str());
-            if (!t)
-                throw Bad{where};
-            out.assign(t->begin(), t->end());
-            if (out.empty())
-                out.push_back(0); // an empty string stays distinct from null
-        } else if (base == dsfldUNICODE) {
-            out = ToUtf16Le(str());
-        } else {
-            auto b = FromHex(str());
-            if (!b)
-                throw Bad{where};
-            out = *b;
-        }
-        lengthWord = static_cast<std::uint32_t>(out.size());
-        return out;
+        lengthWord = 0x80000000u;
+        return {};
     }
-    switch (base) {
-    case dsfldINT:
-        if (!v.is_number_integer())
-            throw Bad{where};
-        PutLE(out, static_cast<std::uint64_t>(v.get<std::int64_t>()), size);
-        break;
-    case dsfldUINT:
-        if (!v.is_number_integer())
-            throw Bad{where};
-        PutLE(out, v.is_number_unsigned() ? v.get<std::uint64_t>() : static_cast<std::uint64_t>(v.get<std::int64_t>()),
-              size);
-        break;
-    case dsfldBOOL:
-        if (!v.is_boolean())
-            throw Bad{where};
-        PutLE(out, v.get<bool>() ? 1 : 0, size);
-        break;
-    case dsfldFLOATIEEE:
-    case dsfldSINGLE: {
-        if (!v.is_number())
-            throw Bad{where};
-        const double d = v.get<double>();
-        if (size == 4) {
-            const float f = static_cast<float>(d);
-            out.resize(4);
-            std::memcpy(out.data(), &f, 4);
-        } else if (size == 8) {
-            out.resize(8);
-            std::memcpy(out.data(), &d, 8);
-        } else {
-            const long double x = d;
-            out.resize(16);
-            std::memcpy(out.data(), &x, sizeof x < 16 ? sizeof x : 16);
-            out.resize(10);
-        }
-        break;
-    }
-    case dsfldBCD:
-    case dsfldFMTBCD: {
-        std::uint8_t b[34] = {};
-        const std::int32_t stored = static_cast<std::int32_t>(size);
-        std::int32_t p = c.precision ? c.precision : (stored - 2) * 2;
-        if (EngineResult r = BcdFromText(str(), p, c.scale, b, std::min<std::int32_t>(stored, 34)))
-            throw Bad{where + fmt::format(" ({})", r)};
-        out.assign(b, b + std::min<std::uint32_t>(size, kPacketBcdSize));
-        out.resize(kPacketBcdSize, 0);
-        break;
-    }
-    case dsfldDATE: {
-        auto d = DateFromText(str());
-        if (!d)
-            throw Bad{where};
-        PutLE(out, static_cast<std::uint32_t>(*d), 4);
-        break;
-    }
-    case dsfldTIME: {
-        auto t = TimeFromText(str());
-        if (!t || *t > INT32_MAX)
-            throw Bad{where};
-        PutLE(out, static_cast<std::uint32_t>(*t), 4);
-        break;
-    }
-    case dsfldTIMESTAMP: {
-        const std::string s = str();
-        const auto tpos = s.find('T');
-        if (tpos == std::string::npos)
-            throw Bad{where};
-        auto d = DateFromText(s.substr(0, tpos));
-        auto t = TimeFromText(s.substr(tpos + 1));
-        if (!d || !t)
-            throw Bad{where};
-        const double ms = static_cast<double>(*d) * 86400000.0 + static_cast<double>(*t);
-        out.resize(8);
-        std::memcpy(out.data(), &ms, 8);
-        break;
-    }
-    case dsfldDATETIME:
-    case dsfldDATETIMEOFFSET: {
-        int y, mo, d, h, mi, se, ms, oh = 0, om = 0;
-        char sign = '+';
-        const std::string s = str();
-        int n = std::sscanf(s.c_str(), "%d-%d-%dT%d:%d:%d.%d%c%d:%d", &y, &mo, &d, &h, &mi, &se, &ms, &sign, &oh, &om);
-        if (n != (base == dsfldDATETIME ? 7 : 10))
-            throw Bad{where};
-        for (int x : {mo, d, h, mi, se})
-            PutLE(out, static_cast<std::uint16_t>(x), 2);
-        out.insert(out.begin(), {static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(y >> 8)});
-        PutLE(out, static_cast<std::uint32_t>(ms), 4);
-        if (base == dsfldDATETIMEOFFSET) {
-            PutLE(out, static_cast<std::uint16_t>(sign == '-' ? -oh : oh), 2);
-            PutLE(out, static_cast<std::uint16_t>(om), 2);
-        }
-        break;
-    }
-    case dsfldZSTRING: {
-        auto t = ToLatin(str());
-        if (!t || t->size() > size)
-            throw Bad{where};
-        out.assign(t->begin(), t->end());
-        out.resize(size, 0);
-        break;
-    }
-    case dsfldUNICODE: {
-        out = ToUtf16Le(str());
-        if (out.size() > size)
-            throw Bad{where};
-        out.resize(size, 0);
-        break;
-    }
-    default: {
-        auto b = FromHex(str());
-        if (!b || b->size() != size)
-            throw Bad{where};
-        out = *b;
-    }
-    }
-    return out;
+    std::string text;
+    if (v.is_string())
+        text = v.get<std::string>();
+    else if (v.is_boolean())
+        text = v.get<bool>() ? "true" : "false";
+    else if (v.is_number())
+        text = v.dump();
+    else
+        throw Bad{where};
+    ColumnType t;
+    t.packetType = type;
+    const std::uint32_t base = BaseType(type);
+    t.width = c.width;
+    t.decimals = c.scale;
+    if (base == dsfldBCD || base == dsfldFMTBCD)
+        t.width = c.precision ? c.precision : (static_cast<std::int32_t>(SizeBits(type)) - 2) * 2;
+    std::string out, why;
+    if (!EncodeText(t, text, out, why))
+        throw Bad{where + " (value " + Shown(text) + ": " + why + ")"};
+    lengthWord = static_cast<std::uint32_t>(out.size());
+    return Bytes(out.begin(), out.end());
 }
 
 Bytes AttrBytes(const Json& a, std::uint32_t& type, const std::string& where)
@@ -252,6 +135,9 @@ void Meta(IDSWriter& w, const Json& fields, const Json& tableAttrs, std::vector<
         if (EngineResult r = w.AddColumnDesc(&d))
             throw r;
         for (const auto& a : f.value("attrs", Json::array())) {
+            if (a.value("name", "") == "WIDTH" && a.contains("value") && a["value"].is_number_integer() &&
+                IsVarying(ci.type))
+                ci.width = a["value"].get<std::int32_t>();
             std::uint32_t t = 0;
             Bytes v = AttrBytes(a, t, fw);
             if (EngineResult r = w.AddAttribute(fldAttrArea, a.at("name").get<std::string>().c_str(), t,
@@ -315,6 +201,32 @@ void Rows(IDSWriter& w, const std::vector<ColInfo>& cols, const Json& status, co
 }
 
 } // namespace
+
+EngineResult MakeMetadata(IDSWriter& w, const Json& fields, const Json& tableAttrs, std::string& where)
+{
+    try {
+        std::vector<ColInfo> cols;
+        Meta(w, fields, tableAttrs, cols, "metadata");
+        return DBERR_NONE;
+    } catch (const Bad& b) {
+        where = b.where;
+        return DBERR_INVALIDPARAM;
+    } catch (EngineResult r) {
+        return r;
+    } catch (const std::exception& e) {
+        where = e.what();
+        return DBERR_INVALIDPARAM;
+    }
+}
+
+EngineResult CheckPacket(const std::vector<std::uint8_t>& packet)
+{
+    DSRef<IDSBase> t;
+    if (EngineResult r = CreateDSBase(t.put()))
+        return r;
+    static const std::uint8_t kEmpty = 0;
+    return t->AppendData(packet.empty() ? &kEmpty : packet.data(), packet.size(), 1);
+}
 
 EngineResult MakePacket(const Json& in, std::vector<std::uint8_t>& out, std::string& where)
 {

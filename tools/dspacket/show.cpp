@@ -8,6 +8,8 @@
 #include "engine/packetformat.h"
 #include "engine/packetreader.h"
 #include "packet_json.h"
+#include "packet_source.h"
+#include "packet_value.h"
 #include "value_text.h"
 
 namespace dspacket {
@@ -18,109 +20,11 @@ namespace {
 
 std::string Hex32(std::uint32_t v) { return fmt::format("0x{:08X}", v); }
 
-template <class T>
-T Ld(const std::uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-Json Number(double d) { return Json(d); }
-
-std::string SqlTimestamp(const std::uint8_t* p)
-{
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}", Ld<std::int16_t>(p), Ld<std::uint16_t>(p + 2),
-                       Ld<std::uint16_t>(p + 4), Ld<std::uint16_t>(p + 6), Ld<std::uint16_t>(p + 8),
-                       Ld<std::uint16_t>(p + 10), Ld<std::uint32_t>(p + 12));
-}
-
-// A value of a fixed or varying packet type (not nested, not pseudo).
 Json ValueJson(std::uint32_t type, const std::uint8_t* p, std::uint32_t len, std::int32_t width)
 {
-    const std::uint32_t base = BaseType(type), size = SizeBits(type);
-    if (!p)
-        return Json{{"not_fetched", true}};
-    if (IsVarying(type)) {
-        if (base == dsfldZSTRING) {
-            std::size_t n = len;
-            const void* z = std::memchr(p, 0, n);
-            if (z)
-                n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - p);
-            if (width > 0 && n > static_cast<std::size_t>(width))
-                n = static_cast<std::size_t>(width);
-            return Latin(p, n);
-        }
-        if (base == dsfldUNICODE)
-            return Utf16Le(p, len);
-        return Hex(p, len);
-    }
-    switch (base) {
-    case dsfldINT:
-        switch (size) {
-        case 1: return Ld<std::int8_t>(p);
-        case 2: return Ld<std::int16_t>(p);
-        case 4: return Ld<std::int32_t>(p);
-        default: return Ld<std::int64_t>(p);
-        }
-    case dsfldUINT:
-        switch (size) {
-        case 1: return p[0];
-        case 2: return Ld<std::uint16_t>(p);
-        case 4: return Ld<std::uint32_t>(p);
-        default: return Ld<std::uint64_t>(p);
-        }
-    case dsfldBOOL: {
-        bool any = false;
-        for (std::uint32_t i = 0; i < size; ++i)
-            any = any || p[i];
-        return any;
-    }
-    case dsfldFLOATIEEE:
-    case dsfldSINGLE:
-        if (size == 4)
-            return Number(static_cast<double>(Ld<float>(p)));
-        if (size == 8)
-            return Number(Ld<double>(p));
-        {
-            long double x = 0;
-            std::memcpy(&x, p, 10);
-            return Number(static_cast<double>(x));
-        }
-    case dsfldBCD:
-    case dsfldFMTBCD: return BcdToText(p, static_cast<std::int32_t>(kPacketBcdSize));
-    case dsfldDATE: return DateText(Ld<std::int32_t>(p));
-    case dsfldTIME: return TimeText(Ld<std::int32_t>(p));
-    case dsfldTIMESTAMP: {
-        const double v = Ld<double>(p);
-        if (!(v > -9e18 && v < 9e18))
-            return nullptr;
-        const auto ms = static_cast<std::int64_t>(v);
-        std::int64_t days = ms / 86400000, rest = ms % 86400000;
-        if (rest < 0) {
-            rest += 86400000;
-            --days;
-        }
-        if (days < INT32_MIN || days > INT32_MAX)
-            return nullptr;
-        return DateText(static_cast<std::int32_t>(days)) + "T" + TimeText(rest);
-    }
-    case dsfldDATETIME: return SqlTimestamp(p);
-    case dsfldDATETIMEOFFSET: {
-        const std::int16_t h = Ld<std::int16_t>(p + 16);
-        const std::uint16_t m = Ld<std::uint16_t>(p + 18);
-        return SqlTimestamp(p) + fmt::format("{}{:02}:{:02}", h < 0 ? '-' : '+', h < 0 ? -h : h, m);
-    }
-    case dsfldZSTRING: {
-        std::size_t n = size;
-        const void* z = std::memchr(p, 0, n);
-        if (z)
-            n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - p);
-        return Latin(p, n);
-    }
-    case dsfldUNICODE: return Utf16Le(p, size);
-    default: return Hex(p, size);
-    }
+    Cell cell;
+    DecodeValue(type, 0, p, len, width, cell);
+    return CellJson(cell);
 }
 
 Json AttrValue(const PacketAttr& a)
@@ -212,14 +116,8 @@ public:
     {
         Frame& f = Top();
         const PacketColumn& c = x_.levels()[static_cast<std::size_t>(level)].cols[col];
-        if (blank == BLANK_NULL)
-            f.row.push_back(nullptr);
-        else if (blank)
-            f.row.push_back(Json{{"unchanged", true}});
-        else if (c.type & dsPseudoFldType)
-            f.row.push_back(Json::object());
-        else
-            f.row.push_back(ValueJson(c.type, p, len, widths_[static_cast<std::size_t>(level)][col]));
+        DecodeValue(c.type, blank, p, len, widths_[static_cast<std::size_t>(level)][col], cell_);
+        f.row.push_back(CellJson(cell_));
         return DBERR_NONE;
     }
     EngineResult BeginNested(int, std::uint32_t, std::int32_t) override
@@ -270,6 +168,7 @@ private:
     const DSEXTRACT& x_;
     std::vector<std::vector<std::int32_t>> widths_;
     std::vector<Frame> stack_;
+    Cell cell_;
 };
 
 void Widths(const DSEXTRACT& x, int level, IDSBase* t, std::vector<std::vector<std::int32_t>>& out)
@@ -290,21 +189,28 @@ void Widths(const DSEXTRACT& x, int level, IDSBase* t, std::vector<std::vector<s
 
 } // namespace
 
-EngineResult ShowPacket(const std::vector<std::uint8_t>& packet, Json& out, std::string& where)
+EngineResult PacketSource::Open(const std::vector<std::uint8_t>& packet, bool xmlInput)
 {
-    DSRef<IDSBase> t;
-    if (EngineResult r = CreateDSBase(t.put()))
+    xml_ = xmlInput;
+    if (EngineResult r = CreateDSBase(table_.put()))
         return r;
     const std::uint8_t* data = packet.empty() ? reinterpret_cast<const std::uint8_t*>("") : packet.data();
-    if (EngineResult r = t->AppendData(data, packet.size(), 1))
+    if (EngineResult r = table_->AppendData(data, packet.size(), 1))
         return r;
-    DSEXTRACT x;
-    if (EngineResult r = x.Open(data, packet.size()))
+    if (EngineResult r = x_.Open(data, packet.size()))
         return r;
-    if (EngineResult r = x.ReadMetadata())
+    if (EngineResult r = x_.ReadMetadata())
         return r;
-    const PacketHeader& h = x.header();
-    out = Json::object();
+    widths_.assign(x_.levels().size(), {});
+    dspacket::Widths(x_, 0, table_.get(), widths_);
+    return DBERR_NONE;
+}
+
+Json PacketSource::Header() const
+{
+    if (xml_)
+        return nullptr;
+    const PacketHeader& h = x_.header();
     Json header;
     header["magic"] = Hex32(h.magic);
     header["major"] = h.major;
@@ -314,29 +220,54 @@ EngineResult ShowPacket(const std::vector<std::uint8_t>& packet, Json& out, std:
     header["rows"] = h.rows;
     header["flags"] = h.flags;
     header["row_data_offset"] = h.rowDataOffset;
-    out["header"] = header;
-    out["fields"] = Fields(x, 0, t.get());
-    out["table_attrs"] = Attrs(x.levels()[0].tableAttrs);
-    std::vector<std::vector<std::int32_t>> widths(x.levels().size());
-    Widths(x, 0, t.get(), widths);
-    JsonRows rows(x, widths);
-    if (EngineResult r = x.ReadRows(rows)) {
-        where = fmt::format("row data near byte {}", x.rowsEnd());
-        return r;
-    }
-    out["status"] = rows.status;
-    out["rows"] = rows.rows;
-    Json visible = Json::array();
+    return header;
+}
+
+Json PacketSource::Fields() const { return dspacket::Fields(x_, 0, table_.get()); }
+
+Json PacketSource::TableAttrs() const { return Attrs(x_.levels()[0].tableAttrs); }
+
+EngineResult PacketSource::VisibleRows(std::vector<std::uint32_t>& rows) const
+{
+    rows.clear();
     DSRef<IDSCursor> c;
     if (EngineResult r = CreateDSCursor(c.put()))
         return r;
-    if (EngineResult r = c->InitCursor(t.get()))
+    if (EngineResult r = c->InitCursor(table_.get()))
         return r;
     while (c->MoveRelative(1) == DBERR_NONE) {
         std::uint32_t recNo = 0;
         c->GetRecordNumber(&recNo);
-        visible.push_back(recNo - 1);
+        rows.push_back(recNo - 1);
     }
+    return DBERR_NONE;
+}
+
+EngineResult PacketSource::ReadRows(RowVisitor& v, std::string& where)
+{
+    EngineResult r = x_.ReadRows(v);
+    if (r)
+        where = fmt::format("row data near byte {}", x_.rowsEnd());
+    return r;
+}
+
+EngineResult ShowPacket(const std::vector<std::uint8_t>& packet, bool xmlInput, Json& out, std::string& where)
+{
+    PacketSource source;
+    if (EngineResult r = source.Open(packet, xmlInput))
+        return r;
+    out = Json::object();
+    out["header"] = source.Header();
+    out["fields"] = source.Fields();
+    out["table_attrs"] = source.TableAttrs();
+    JsonRows rows(source.Extract(), source.Widths());
+    if (EngineResult r = source.ReadRows(rows, where))
+        return r;
+    out["status"] = rows.status;
+    out["rows"] = rows.rows;
+    std::vector<std::uint32_t> visible;
+    if (EngineResult r = source.VisibleRows(visible))
+        return r;
     out["visible"] = visible;
     return DBERR_NONE;
 }
