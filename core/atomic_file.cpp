@@ -1,7 +1,9 @@
 #include "core/atomic_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,10 +15,45 @@ namespace core {
 
 CORE_DECLARE_EXCEPTION(EFCreateError, EFilerError);
 
-TAtomicFileStream::TAtomicFileStream(const std::string& path)
-    : FPath(path), FTemp(path + ".tmp" + std::to_string(::getpid()))
+namespace {
+
+// The file a write to `path` replaces: the target of a symbolic link (the
+// link stays a link), else `path` itself.
+std::string WriteTarget(const std::string& path)
 {
-    FFile = std::fopen(FTemp.c_str(), "w+b");
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec))
+        return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : target.string();
+}
+
+// A hidden name beside `path` for the file being written, short enough for
+// the file system's limit on a name even when `path`'s own name is at it.
+std::string TempBeside(const std::string& path)
+{
+    static std::atomic<unsigned> serial{0};
+    const auto slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string suffix = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    constexpr std::size_t kNameMax = 255;
+    if (name.size() > kNameMax - 1 - suffix.size())
+        name.resize(kNameMax - 1 - suffix.size());
+    return dir + "." + name + suffix;
+}
+
+} // namespace
+
+TAtomicFileStream::TAtomicFileStream(const std::string& path) : FPath(WriteTarget(path)), FTemp(TempBeside(FPath))
+{
+    const int fd = ::open(FTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 && !(FFile = ::fdopen(fd, "w+b"))) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(FTemp.c_str());
+        errno = err;
+    }
     if (!FFile)
         Raise<EFCreateError>("Cannot create file \"{}\". {}", path, std::strerror(errno));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// A file that appears complete or not at all: everything goes to a
+// A file that appears complete or not at all: everything goes to a hidden
 // temporary file beside `path`; Commit flushes it to disk and renames it over
-// `path` (keeping the permission bits of the file it replaces). Destroyed
+// `path` (keeping the permission bits of the file it replaces; when `path` is
+// a symbolic link, over the file it points to, so the link stays). Destroyed
 // without a Commit (an error, an exception) it removes the temporary file, so
 // the previous file stays as it was. Writers that need a path of their own
 // (a database library) may write to TempPath() while the stream is open.

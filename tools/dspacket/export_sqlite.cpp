@@ -500,7 +500,8 @@ void Fill(Db& db, PacketSource& source, const Level& level, const Json& attrs, c
 void ExportSqlite(PacketSource& source, const Level& level, const Json& tableAttrs, const std::string& table,
                   bool withLog, const std::string& outFile)
 {
-    const std::string target = ResolvedOutput(outFile);
+    // SQLite follows a symbolic link to the database itself.
+    const std::string& target = outFile;
     if (IsSqliteFile(target)) {
         try {
             Db db(target, outFile);

@@ -4,7 +4,6 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 
 #include <unistd.h>
 
@@ -38,15 +37,6 @@ extern "C" void OnSignal(int sig)
 
 } // namespace
 
-std::string ResolvedOutput(const std::string& name)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(name, ec))
-        return name;
-    const auto target = std::filesystem::weakly_canonical(name, ec);
-    return ec ? name : target.string();
-}
-
 void RemoveTempFilesOnSignals()
 {
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
@@ -56,7 +46,7 @@ void RemoveTempFilesOnSignals()
 OutputFile::OutputFile(const std::string& name) : name_(name)
 {
     try {
-        file_ = std::make_unique<core::TAtomicFileStream>(ResolvedOutput(name));
+        file_ = std::make_unique<core::TAtomicFileStream>(name);
     } catch (const core::Exception& e) {
         throw ToolError{name + ": cannot write (" + core::ToUtf8(e.Message()) + ")"};
     }

@@ -16,8 +16,6 @@ class TAtomicFileStream;
 
 namespace dspacket {
 
-// The file a name refers to: the target of a symbolic link, else the name.
-std::string ResolvedOutput(const std::string& name);
 // Installs the signal handlers that remove a temporary file being written.
 void RemoveTempFilesOnSignals();
 
