@@ -139,7 +139,10 @@ private:
     void RefreshChangeOrder();
     // Editing helpers (cursorediting.cpp).
     EngineResult EditAllowed() const;
-    EngineResult AfterDetailChange();
+    EngineResult UndoAllowed() const;
+    // After a change through this cursor that added entries to its table's
+    // log: as many detail-updated entries for each master up the chain.
+    EngineResult AfterDetailChange(std::size_t entries);
     // A detail link field of a cursor linked by fields (keeps its stored value).
     bool IsLinkField(const DSFLDDesc& f) const
     {
@@ -165,10 +168,12 @@ private:
     void SetMasterLink(std::uint32_t link);
     // After a change through this detail cursor: a detail-updated entry for
     // the master record in each master's log up the chain.
-    EngineResult LogDetailChange();
+    EngineResult LogDetailChange(std::size_t entries);
     // After this detail's table lost log entries through this cursor (undo,
-    // revert): the masters' matching detail-updated entries are cancelled.
-    void ForgetDetailChanges(std::size_t entries);
+    // revert): the masters' matching detail-updated entries are cancelled,
+    // the newest ones, or with ofMasters those of the masters' current
+    // records (a reverted record's).
+    void ForgetDetailChanges(std::size_t entries, bool ofMasters = false);
     std::uint32_t LinkId() const;
     // Aggregates (aggregates.cpp).
     AggregateDef* FindAggregate(hDSAggregate h);
