@@ -581,7 +581,6 @@ EngineResult DSBASE::AppendData(const std::uint8_t* packet, std::size_t size, DS
             }
             for (auto& ix : indexes_)
                 ix->Rebuild(ix->desc());
-            d_.blobs.committed = static_cast<std::uint32_t>(d_.blobs.entries.size());
         }
     } catch (...) {
         if (fresh)

@@ -162,7 +162,7 @@ EngineResult DSBASE::EditInsert(const std::uint8_t* rec, std::uint32_t* slotOut,
     if (usedAutoInc)
         ++autoIncValue_;
     // blobs now stored in a record are never changed in place again
-    d_.blobs.committed = static_cast<std::uint32_t>(d_.blobs.entries.size());
+    CommitBlobs(r);
     ++dataHasChanged_;
     *slotOut = slot;
     NotifyChange();
@@ -259,7 +259,7 @@ EngineResult DSBASE::EditModify(std::uint32_t slot, const std::uint8_t* rec, std
         } catch (...) {}
         *newSlot = ns;
     }
-    d_.blobs.committed = static_cast<std::uint32_t>(d_.blobs.entries.size());
+    CommitBlobs(d_.Rec(*newSlot));
     ++dataHasChanged_;
     NotifyChange();
     return DBERR_NONE;
@@ -557,6 +557,15 @@ EngineResult DSBASE::RevertSlot(std::uint32_t slot, std::uint32_t* restored, boo
         forward_.erase(first);
     NotifyChange();
     return DBERR_NONE;
+}
+
+void DSBASE::CommitBlobs(const std::uint8_t* rec)
+{
+    if (d_.blobs.pending.empty())
+        return;
+    for (const auto& f : d_.fields)
+        if (f.iFldType == fldBLOB && !rec[f.iNullOffsInRec])
+            d_.blobs.Commit(Rd32(rec + f.iFldOffsInRec));
 }
 
 bool DSBASE::RecordsEqual(std::uint32_t a, std::uint32_t b) const
@@ -870,9 +879,9 @@ void DSBASE::ReleaseUnusedBlobs()
                 used[id] = true;
         }
     }
-    // values not yet stored in any record (still in a caller's buffer) stay
-    for (std::uint32_t id = 1; id <= d_.blobs.committed && id <= d_.blobs.entries.size(); ++id)
-        if (!used[id])
+    // values not yet stored in any record (still in a cursor's buffer) stay
+    for (std::uint32_t id = 1; id <= d_.blobs.entries.size(); ++id)
+        if (!used[id] && !d_.blobs.Pending(id))
             std::vector<std::uint8_t>().swap(d_.blobs.entries[id - 1]);
 }
 

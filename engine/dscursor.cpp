@@ -33,6 +33,8 @@ DSCursor::~DSCursor()
     if (table_) {
         std::lock_guard lock(table_->mutex());
         table_->SetNotify(this, 0, nullptr);
+        // blob values put into buffers and never stored: ReleaseBlobs(0) may take them
+        table_->data().blobs.Disown(this);
         if (base_)
             --base_->users;
         if (order_)

@@ -297,6 +297,8 @@ private:
     EngineResult InsertIntoIndexes(std::uint32_t slot);
     void RemoveFromIndexes(std::uint32_t slot);
     bool RecordsEqual(std::uint32_t a, std::uint32_t b) const;
+    // The blob values a stored record uses are no longer pending.
+    void CommitBlobs(const std::uint8_t* rec);
     void ReleaseUnusedBlobs();
     EngineResult GetSavePoint(std::int32_t* out);
     EngineResult LoadedLogCheck();
