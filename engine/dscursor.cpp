@@ -124,6 +124,8 @@ EngineResult DSCursor::CloneCursor(IDSCursor* other) noexcept
     stampSeen_ = o->stampSeen_;
     slotsSeen_ = o->slotsSeen_;
     changeOrder_ = o->changeOrder_;
+    changeSorted_ = o->changeSorted_;
+    changeSort_ = o->changeSort_;
     viewSeen_ = o->viewSeen_;
     changeStampSeen_ = o->changeStampSeen_;
     changeSlotsSeen_ = o->changeSlotsSeen_;

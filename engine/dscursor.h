@@ -107,6 +107,10 @@ private:
     void Remember();
     EngineResult StandAtBOF() noexcept;
     void SetOrder(std::shared_ptr<DSIndex> ix);
+    // After a rebuilt order took the place of the cursor's: the next
+    // synchronisation finds the cursor's record in it (modification counts
+    // of different orders say nothing about each other).
+    void ReplacedOrder() { seenMod_ = order_->modCount() - 1; }
     void KeepRecordAfterOrderChange(std::uint32_t slot);
     std::uint32_t Lower(const std::uint8_t* key, std::uint32_t n, std::uint32_t partial) const;
     std::uint32_t Upper(const std::uint8_t* key, std::uint32_t n, std::uint32_t partial) const;
@@ -212,7 +216,9 @@ private:
     std::uint64_t stampSeen_ = 0;
     std::uint32_t slotsSeen_ = 0;
     bool refiltering_ = false;
-    bool changeOrder_ = false; // order_ (or, filtering, base_) is the change-log order
+    bool changeOrder_ = false;  // order_ (or, filtering, base_) is the change-log order
+    bool changeSorted_ = false; // ... sorted on changeSort_ rather than in log order
+    DSIDXDesc changeSort_{};
     std::int32_t viewSeen_ = 0;
     std::uint64_t changeStampSeen_ = 0; // the table as the change-log order last saw it
     std::uint32_t changeSlotsSeen_ = 0;
