@@ -538,6 +538,8 @@ EngineResult DSBASE::PutBlank(std::uint8_t* recBuf, std::uint32_t recNo, std::ui
             if (uses)
                 ix->Rebuild(ix->desc());
         }
+        // filtered orders, aggregates and cursors see the changed record
+        NotifyChange();
     }
     return DBERR_NONE;
 }

@@ -311,7 +311,28 @@ DSBool OddK(DSClientData, const std::uint8_t* rec)
     return k % 2 != 0;
 }
 
+DSBool SNotBlank(DSClientData, const std::uint8_t* rec)
+{
+    return rec[4 + 21 + 1] == BLANK_NONE; // the (k, s) table: k, s of 20 characters, then the null bytes
+}
+
+void CountCall(DSClientData client) { ++*reinterpret_cast<int*>(client); }
+
 } // namespace
+
+TEST(CursorFilter, ABlankPutIntoAStoredRecordIsSeenByFiltersAndCursors)
+{
+    auto t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}});
+    auto c = CursorOn(t.get());
+    int calls = 0;
+    ASSERT_EQ(c->SetNotifyCallBack(reinterpret_cast<DSClientData>(&calls), CountCall), DBERR_NONE);
+    hDSFilter h = 0;
+    ASSERT_EQ(c->AddFilterCallBack(0, SNotBlank, &h), DBERR_NONE);
+    ASSERT_EQ(VisibleK(c.get()), (std::vector<std::int32_t>{1, 2, 3}));
+    ASSERT_EQ(t->PutBlank(nullptr, 2, 2, BLANK_NULL), DBERR_NONE);
+    EXPECT_EQ(VisibleK(c.get()), (std::vector<std::int32_t>{1, 3}));
+    EXPECT_EQ(calls, 1);
+}
 
 TEST(CursorOrders, AFilteredChangeIndexStaysFilteredAndReadOnly)
 {
