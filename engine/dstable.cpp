@@ -112,6 +112,15 @@ std::shared_ptr<DSIndex> DSBASE::NewTemporaryIndex(const DSIDXDesc& d, const std
     }
 }
 
+std::vector<std::uint32_t> DSBASE::PacketFields() const
+{
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = 0; i < d_.fields.size(); ++i)
+        if (!(d_.fields[i].bCalculated == 2 && !(d_.fields[i].iFldAttr & fldAttrLINK)))
+            out.push_back(i);
+    return out;
+}
+
 DSBASE* DSBASE::Nested(std::uint32_t fieldIdx) const
 {
     return fieldIdx < nested_.size() ? nested_[fieldIdx].get() : nullptr;

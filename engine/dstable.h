@@ -96,6 +96,9 @@ public:
     std::int32_t changeIndexView() const { return changeIndexView_; }
     void DropUnusedTemporaries();
     DSBASE* Nested(std::uint32_t fieldIdx) const;
+    // The fields a packet carries, by index: all but internal calculated
+    // fields that are not link fields.
+    std::vector<std::uint32_t> PacketFields() const;
     // Slots of a nested table that belong to a master link number.
     const std::vector<std::uint32_t>& SlotsOfLink(std::uint32_t link) const;
     std::int32_t RecordsInDs() const;
