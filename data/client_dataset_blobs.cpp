@@ -58,16 +58,36 @@ void TCustomClientDataSet::InternalCancel()
 {
     if (!FDSBase)
         return;
+    const TFieldList& fields = FieldList();
     bool hasBlobs = false;
-    for (int i = 0; i < Fields().Count() && !hasBlobs; ++i)
-        hasBlobs = Fields().Fields(i)->IsBlob();
+    for (int i = 0; i < fields.Count() && !hasBlobs; ++i)
+        hasBlobs = fields.Fields(i)->IsBlob();
     if (!hasBlobs)
         return;
-    // Blob values written during the abandoned edit are given back; an engine
-    // that keeps them until its next commit has nothing to do here.
-    const engine::EngineResult r = FDSBase->ReleaseBlobs(0);
-    if (r != engine::DBERR_NOTSUPPORTED)
-        Check(r);
+    // Blob values written during the abandoned edit are given back: each one
+    // the edit buffer names (a value a stored record uses stays), then those
+    // of cursors that have gone. Another cursor's edit keeps its values. An
+    // engine that keeps them until its next commit has nothing to do here.
+    const TRecordBuffer buffer = GetActiveRecBuf();
+    auto release = [this](std::uint32_t id) {
+        const engine::EngineResult r = FDSBase->ReleaseBlobs(id);
+        if (r != engine::DBERR_NOTSUPPORTED)
+            Check(r);
+    };
+    if (buffer && FDSCursor) {
+        for (int i = 0; i < fields.Count(); ++i) {
+            const TField* f = fields.Fields(i);
+            if (!f->IsBlob() || f->FieldKind() != TFieldKind::fkData || f->FieldNo() < 1)
+                continue;
+            std::uint32_t id = 0;
+            engine::DSBool blank = 1;
+            if (FDSCursor->GetField(buffer, static_cast<std::uint32_t>(f->FieldNo()), &id, &blank) ==
+                    engine::DBERR_NONE &&
+                !blank && id != 0 && !(id & engine::dsDELAYEDBIT))
+                release(id);
+        }
+    }
+    release(0);
 }
 
 } // namespace data

@@ -67,7 +67,10 @@ OptParam Keep(const PacketAttr& a)
 // Stores the rows of a packet into a table and its nested tables.
 class TableLoader final : public RowVisitor {
 public:
-    TableLoader(DSBASE* top, const DSEXTRACT& x) : x_(x)
+    // With topFields, the top level's columns are those fields of the table
+    // (by index); its other fields are null in the rows read.
+    TableLoader(DSBASE* top, const DSEXTRACT& x, const std::vector<std::uint32_t>* topFields = nullptr)
+        : x_(x), topFields_(topFields)
     {
         const auto& lv = x.levels();
         tables_.assign(lv.size(), nullptr);
@@ -92,6 +95,16 @@ public:
             const std::uint32_t link = link_[static_cast<std::size_t>(level)];
             t->d_.links[s - 1] = link;
             t->slotsOfLink_[link].push_back(s);
+        } else if (topFields_ && topFields_->size() < t->d_.fields.size()) {
+            // fields no packet carries are null, as AddField left them in the rows before
+            std::uint8_t* rec = t->d_.Rec(s);
+            std::size_t next = 0;
+            for (std::uint32_t i = 0; i < t->d_.fields.size(); ++i) {
+                if (next < topFields_->size() && (*topFields_)[next] == i)
+                    ++next;
+                else
+                    rec[t->d_.fields[i].iNullOffsInRec] = BLANK_NULL;
+            }
         }
         slot_[static_cast<std::size_t>(level)] = s;
         return DBERR_NONE;
@@ -101,6 +114,8 @@ public:
                        std::uint32_t len) override
     {
         DSBASE* t = tables_[static_cast<std::size_t>(level)];
+        if (level == 0 && topFields_)
+            col = (*topFields_)[col];
         const DSFLDDesc& f = t->d_.fields[col];
         std::uint8_t* rec = t->d_.Rec(slot_[static_cast<std::size_t>(level)]);
         std::uint8_t* v = rec + f.iFldOffsInRec;
@@ -196,6 +211,7 @@ private:
     }
     std::unordered_map<const DSBASE*, std::unordered_map<std::uint32_t, std::uint32_t>> originals_;
     const DSEXTRACT& x_;
+    const std::vector<std::uint32_t>* topFields_;
     std::vector<DSBASE*> tables_;
     std::vector<std::uint32_t> slot_, link_;
 };
@@ -558,20 +574,24 @@ EngineResult DSBASE::AppendData(const std::uint8_t* packet, std::size_t size, DS
                 return DBERR_CANNOTAPPEND;
             if (EngineResult r = x.ReadMetadata())
                 return r;
+            // the packet's columns are the fields a packet carries (internal
+            // calculated fields added since are not among them)
             const auto& top = x.levels()[0];
-            if (top.cols.size() != d_.fields.size())
+            const std::vector<std::uint32_t> written = PacketFields();
+            if (top.cols.size() != written.size())
                 return DBERR_DATAPACKETMISMATCH;
             for (std::size_t i = 0; i < top.cols.size(); ++i) {
+                const DSFLDDesc& f = d_.fields[written[i]];
                 std::int32_t t = 0;
                 if (FieldTypeForPacket(top.cols[i].type, &t) ||
-                    (t != d_.fields[i].iFldType && !(t == fldVARBYTES && d_.fields[i].iFldType == fldBLOB)))
+                    (t != f.iFldType && !(t == fldVARBYTES && f.iFldType == fldBLOB)))
                     return DBERR_DATAPACKETMISMATCH;
                 if (top.cols[i].nested >= 0)
                     return DBERR_NOTSUPPORTED;
             }
             const std::size_t oldRows = d_.rows.size(), oldAttrs = d_.attrs.size();
             const std::size_t oldBlobs = d_.blobs.entries.size();
-            TableLoader loader(this, x);
+            TableLoader loader(this, x, &written);
             EngineResult r = x.ReadRows(loader);
             if (r != DBERR_NONE) {
                 d_.rows.resize(oldRows);
@@ -581,7 +601,6 @@ EngineResult DSBASE::AppendData(const std::uint8_t* packet, std::size_t size, DS
             }
             for (auto& ix : indexes_)
                 ix->Rebuild(ix->desc());
-            d_.blobs.committed = static_cast<std::uint32_t>(d_.blobs.entries.size());
         }
     } catch (...) {
         if (fresh)

@@ -162,7 +162,7 @@ EngineResult DSBASE::EditInsert(const std::uint8_t* rec, std::uint32_t* slotOut,
     if (usedAutoInc)
         ++autoIncValue_;
     // blobs now stored in a record are never changed in place again
-    d_.blobs.committed = static_cast<std::uint32_t>(d_.blobs.entries.size());
+    CommitBlobs(r);
     ++dataHasChanged_;
     *slotOut = slot;
     NotifyChange();
@@ -259,7 +259,7 @@ EngineResult DSBASE::EditModify(std::uint32_t slot, const std::uint8_t* rec, std
         } catch (...) {}
         *newSlot = ns;
     }
-    d_.blobs.committed = static_cast<std::uint32_t>(d_.blobs.entries.size());
+    CommitBlobs(d_.Rec(*newSlot));
     ++dataHasChanged_;
     NotifyChange();
     return DBERR_NONE;
@@ -321,16 +321,8 @@ EngineResult DSBASE::UndoLast(std::uint32_t* affected)
     };
     switch (kind) {
     case kLogDeleted: {
-        const std::uint8_t attr = d_.attrs[slot - 1];
-        d_.attrs[slot - 1] = static_cast<std::uint8_t>(attr & ~dsRecDeleted);
-        EngineResult e = recalc(slot);
-        if (e == DBERR_NONE)
-            e = InsertIntoIndexes(slot);
-        if (e != DBERR_NONE) {
-            restore(slot);
-            d_.attrs[slot - 1] = attr;
+        if (EngineResult e = RestoreVersion(slot, dsRecDeleted))
             return e;
-        }
         *affected = slot;
         break;
     }
@@ -409,6 +401,58 @@ bool DSBASE::LastLogEntry(std::uint32_t* slot, std::uint32_t* prev, std::uint32_
     return false;
 }
 
+EngineResult DSBASE::RestoreVersion(std::uint32_t slot, std::uint8_t clear)
+{
+    const std::uint8_t attr = d_.attrs[slot - 1];
+    d_.attrs[slot - 1] = static_cast<std::uint8_t>(attr & ~clear);
+    // a restored version's calculated fields are filled again
+    std::vector<std::uint8_t> saved;
+    EngineResult e = DBERR_NONE;
+    if (calc_) {
+        try {
+            saved.assign(d_.Rec(slot), d_.Rec(slot) + d_.recSize);
+        } catch (...) {
+            d_.attrs[slot - 1] = attr;
+            return DBERR_NOMEMORY;
+        }
+        e = calc_(calcClient_, d_.Rec(slot));
+    }
+    if (e == DBERR_NONE)
+        e = InsertIntoIndexes(slot);
+    if (e != DBERR_NONE) {
+        if (!saved.empty())
+            std::memcpy(d_.Rec(slot), saved.data(), saved.size());
+        d_.attrs[slot - 1] = attr;
+    }
+    return e;
+}
+
+void DSBASE::DropEntries(const std::set<std::size_t>& entries)
+{
+    if (entries.empty())
+        return;
+    std::size_t w = 0;
+    auto next = entries.begin();
+    const std::size_t n = LogEntries();
+    for (std::size_t e = 0; e < n; ++e) {
+        if (next != entries.end() && *next == e) {
+            ++next;
+            // a save point recording this entry records one entry less
+            for (auto& sp : savePoints_)
+                if (sp.valid && sp.entries > w)
+                    --sp.entries;
+            continue;
+        }
+        if (w != e)
+            std::copy_n(changeLog_.begin() + static_cast<std::ptrdiff_t>(3 * e), 3,
+                        changeLog_.begin() + static_cast<std::ptrdiff_t>(3 * w));
+        ++w;
+    }
+    changeLog_.resize(3 * w);
+    netCount_ = -1;
+    LogShrunk();
+}
+
 EngineResult DSBASE::RevertSlot(std::uint32_t slot, std::uint32_t* restored, bool* wasInsert)
 {
     *restored = 0;
@@ -443,6 +487,41 @@ EngineResult DSBASE::RevertSlot(std::uint32_t slot, std::uint32_t* restored, boo
     }
     if (chain.empty())
         return DBERR_NONE;
+    // the record's versions, oldest first
+    std::vector<std::uint32_t> versions;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (changeLog_[*it + 2] != kLogDeleted)
+            versions.push_back(changeLog_[*it]);
+    auto isVersion = [&](std::uint32_t s) {
+        return s == first || s == slot || std::find(versions.begin(), versions.end(), s) != versions.end();
+    };
+    // What the record's details take back with it, and the entries that go:
+    // the chain's, and the detail-updated entries of a removed record (those
+    // of a restored one are made to name its first version).
+    DetailUndo undo;
+    std::vector<std::size_t> renamed;
+    try {
+        if (inserted)
+            PlanGoneDetails(versions, undo);
+        else if (deleted)
+            PlanCascadeUndo(slot, chain.front() / 3, static_cast<std::size_t>(-1), undo);
+        auto& drop = undo.entries[this];
+        for (std::size_t at : chain)
+            drop.insert(at / 3);
+        for (std::size_t e = 0; e < LogEntries(); ++e) {
+            if (changeLog_[3 * e + 2] != dsDetUpd || !isVersion(changeLog_[3 * e]) || drop.count(e))
+                continue;
+            if (inserted)
+                drop.insert(e);
+            else if (changeLog_[3 * e] != first)
+                renamed.push_back(e);
+        }
+    } catch (...) {
+        return DBERR_NOMEMORY;
+    }
+    std::size_t undeleted = 0;
+    if (EngineResult e = ApplyUndeletes(undo, &undeleted))
+        return e;
     const bool live = d_.Live(slot);
     if (live)
         RemoveFromIndexes(slot);
@@ -451,55 +530,42 @@ EngineResult DSBASE::RevertSlot(std::uint32_t slot, std::uint32_t* restored, boo
     } else {
         // a first version whose key another record has taken since stays
         // what it was: the table is left as before
-        const std::uint8_t firstAttr = d_.attrs[first - 1];
-        d_.attrs[first - 1] = static_cast<std::uint8_t>(firstAttr & ~(dsRecOrg | dsRecDeleted));
-        if (EngineResult e = InsertIntoIndexes(first)) {
-            d_.attrs[first - 1] = firstAttr;
+        if (EngineResult e = RestoreVersion(first, dsRecOrg | dsRecDeleted)) {
             if (live)
                 InsertIntoIndexes(slot);
+            TakeBackUndeletes(undo, undeleted);
             return e;
         }
         *restored = first;
     }
-    // drop the chain's entries (oldest first keeps save point shifts simple)
-    std::vector<std::uint32_t> versions;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const std::size_t at = *it;
-        if (changeLog_[at + 2] != kLogDeleted)
-            versions.push_back(changeLog_[at]);
-    }
-    std::vector<bool> drop(changeLog_.size() / 3, false);
-    for (std::size_t at : chain)
-        drop[at / 3] = true;
-    std::size_t w = 0;
-    for (std::size_t e = 0; e < drop.size(); ++e) {
-        if (drop[e]) {
-            for (auto& sp : savePoints_)
-                if (sp.valid && sp.entries > w)
-                    --sp.entries;
-            continue;
-        }
-        std::copy_n(changeLog_.begin() + static_cast<std::ptrdiff_t>(3 * e), 3,
-                    changeLog_.begin() + static_cast<std::ptrdiff_t>(3 * w));
-        ++w;
-    }
-    changeLog_.resize(3 * w);
+    for (std::size_t e : renamed)
+        changeLog_[3 * e] = first;
+    ApplyDrops(undo, this);
     // discard the versions after the first one, newest first so the table can shrink
     std::sort(versions.begin(), versions.end(), std::greater<>());
     for (std::uint32_t v : versions) {
         if (v == first && !inserted)
             continue;
         DropLastSlotOrMark(v);
-        if (first != v && !inserted)
-            forward_[v] = first;
+        if (first != v && !inserted) {
+            try {
+                forward_[v] = first; // cursors on a discarded version come back
+            } catch (...) {}
+        }
     }
     if (!inserted)
         forward_.erase(first);
-    (void)deleted;
-    netCount_ = -1;
-    LogShrunk();
     NotifyChange();
     return DBERR_NONE;
+}
+
+void DSBASE::CommitBlobs(const std::uint8_t* rec)
+{
+    if (d_.blobs.pending.empty())
+        return;
+    for (const auto& f : d_.fields)
+        if (f.iFldType == fldBLOB && !rec[f.iNullOffsInRec])
+            d_.blobs.Commit(Rd32(rec + f.iFldOffsInRec));
 }
 
 bool DSBASE::RecordsEqual(std::uint32_t a, std::uint32_t b) const
@@ -813,9 +879,9 @@ void DSBASE::ReleaseUnusedBlobs()
                 used[id] = true;
         }
     }
-    // values not yet stored in any record (still in a caller's buffer) stay
-    for (std::uint32_t id = 1; id <= d_.blobs.committed && id <= d_.blobs.entries.size(); ++id)
-        if (!used[id])
+    // values not yet stored in any record (still in a cursor's buffer) stay
+    for (std::uint32_t id = 1; id <= d_.blobs.entries.size(); ++id)
+        if (!used[id] && !d_.blobs.Pending(id))
             std::vector<std::uint8_t>().swap(d_.blobs.entries[id - 1]);
 }
 

@@ -44,20 +44,28 @@ EngineResult DSCursor::EditAllowed() const
 }
 
 // A change through a detail cursor is entered in the masters' logs; when
-// that fails the change is taken back.
-EngineResult DSCursor::AfterDetailChange()
+// that fails a single change is taken back (a cascade stays as it is).
+EngineResult DSCursor::AfterDetailChange(std::size_t entries)
 {
     if (!linked_)
         return DBERR_NONE;
-    const std::size_t before = table_->LogEntries();
-    if (EngineResult e = LogDetailChange()) {
-        if (table_->LogEntries() == before && before > 0) {
+    if (EngineResult e = LogDetailChange(entries)) {
+        if (entries == 1) {
             std::uint32_t affected = 0;
             table_->UndoLast(&affected);
             ForgetDetailChanges(1);
         }
         return e;
     }
+    return DBERR_NONE;
+}
+
+// Changes of nested records go through a cursor linked to their master,
+// so that the master's log knows of them: undo and revert too.
+EngineResult DSCursor::UndoAllowed() const
+{
+    if (table_->data().isDelta || (table_->data().nested && !linked_))
+        return DBERR_NA;
     return DBERR_NONE;
 }
 
@@ -174,6 +182,7 @@ EngineResult DSCursor::InsertRecord(const std::uint8_t* recBuf) noexcept
         keyless->kind() == IndexKind::Ordinary)
         keyless->SetInsertionPoint(keyless->PositionOf(order_->SlotAt(static_cast<std::uint32_t>(pos_))));
     std::uint32_t slot = 0;
+    const std::size_t before = table_->LogEntries();
     const EngineResult inserted = table_->EditInsert(work.data(), &slot, link);
     keyless->SetInsertionPoint(0);
     if (inserted != DBERR_NONE) {
@@ -183,7 +192,7 @@ EngineResult DSCursor::InsertRecord(const std::uint8_t* recBuf) noexcept
     if (newMasterLink)
         SetMasterLink(link);
     LandOn(slot, true);
-    return AfterDetailChange();
+    return AfterDetailChange(table_->LogEntries() - before);
 }
 
 EngineResult DSCursor::ModifyRecord(const std::uint8_t* recBuf) noexcept
@@ -248,6 +257,7 @@ EngineResult DSCursor::ModifyRecord(const std::uint8_t* recBuf) noexcept
         return DBERR_NOMEMORY;
     }
     std::uint32_t ns = slot;
+    const std::size_t before = table_->LogEntries();
     if (EngineResult e = table_->EditModify(slot, work.data(), &ns))
         return e;
     EngineResult cascade = DBERR_NONE;
@@ -259,9 +269,8 @@ EngineResult DSCursor::ModifyRecord(const std::uint8_t* recBuf) noexcept
         }
     }
     LandOn(ns, false);
-    if (cascade != DBERR_NONE)
-        return cascade;
-    return AfterDetailChange();
+    const EngineResult logged = AfterDetailChange(table_->LogEntries() - before);
+    return cascade != DBERR_NONE ? cascade : logged;
 }
 
 EngineResult DSCursor::DeleteRecord() noexcept
@@ -273,6 +282,7 @@ EngineResult DSCursor::DeleteRecord() noexcept
     if (state_ != DBERR_NONE)
         return state_;
     const std::uint32_t slot = order_->SlotAt(static_cast<std::uint32_t>(pos_));
+    const std::size_t before = table_->LogEntries();
     if (table_->HasDetails(slot)) {
         if (!table_->CascadeDeletes())
             return DBERR_DETAILRECORDSEXIST;
@@ -290,14 +300,14 @@ EngineResult DSCursor::DeleteRecord() noexcept
         return e;
     // the next record now occupies the position
     LandOn(slot, false);
-    return AfterDetailChange();
+    return AfterDetailChange(table_->LogEntries() - before);
 }
 
 EngineResult DSCursor::UndoLastChange(DSBool follow) noexcept
 {
     CURSOR_LOCK();
-    if (table_->data().isDelta)
-        return DBERR_NA;
+    if (EngineResult e = UndoAllowed())
+        return e;
     Sync();
     // Undoing a modification gives the record its earlier link values back:
     // details hanging on the values it has now stop it unless updates
@@ -340,8 +350,8 @@ EngineResult DSCursor::UndoLastChange(DSBool follow) noexcept
 EngineResult DSCursor::RevertRecord() noexcept
 {
     CURSOR_LOCK();
-    if (table_->data().isDelta)
-        return DBERR_NA;
+    if (EngineResult e = UndoAllowed())
+        return e;
     Sync();
     if (state_ != DBERR_NONE && state_ != DBERR_KEYORRECDELETED)
         return DBERR_NONE;
@@ -354,6 +364,8 @@ EngineResult DSCursor::RevertRecord() noexcept
     const TableData& d = table_->data();
     const std::uint8_t attr = d.attrs[slot - 1];
     std::vector<std::uint8_t> current;
+    // (a cascade's entries added here go again with the record's)
+    const std::size_t before = table_->LogEntries();
     if ((attr & dsRecNew) && table_->HasDetails(slot)) {
         if (!table_->CascadeDeletes())
             return DBERR_DETAILRECORDSEXIST;
@@ -376,7 +388,6 @@ EngineResult DSCursor::RevertRecord() noexcept
     }
     std::uint32_t restored = 0;
     bool wasInsert = false;
-    const std::size_t before = table_->LogEntries();
     if (EngineResult e = table_->RevertSlot(slot, &restored, &wasInsert))
         return e;
     EngineResult cascade = DBERR_NONE;
@@ -388,7 +399,7 @@ EngineResult DSCursor::RevertRecord() noexcept
         }
     }
     if (linked_ && table_->LogEntries() < before)
-        ForgetDetailChanges(before - table_->LogEntries());
+        ForgetDetailChanges(before - table_->LogEntries(), true);
     if (wasInsert || restored == 0) {
         if (wasInsert)
             LandOn(0, false);

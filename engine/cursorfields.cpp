@@ -154,10 +154,10 @@ EngineResult DSCursor::PutBlob(std::uint8_t* recBuf, std::uint32_t fieldNo, std:
     BlobStore& store = table_->data().blobs;
     std::uint8_t* v = recBuf + f->iFldOffsInRec;
     const auto* src = static_cast<const std::uint8_t*>(data);
-    // The value the buffer held before, when this edit created it: no
-    // stored record uses it, so a new value gives it back.
+    // The value the buffer held before, when this cursor made it: no stored
+    // record uses it, so a new value gives it back.
     const std::uint32_t held = recBuf[f->iNullOffsInRec] == BLANK_NONE ? Rd32(v) : 0;
-    const bool heldIsNew = held > store.committed && !(held & dsDELAYEDBIT) && held <= store.entries.size();
+    const bool heldIsNew = store.MadeBy(held, this);
     try {
         if (!data && length == 0) {
             std::memset(v, 0, 4);
@@ -167,7 +167,7 @@ EngineResult DSCursor::PutBlob(std::uint8_t* recBuf, std::uint32_t fieldNo, std:
             return DBERR_NONE;
         }
         if (offset == 0) {
-            Wr32(v, store.Add(std::vector<std::uint8_t>(src, src + length)));
+            Wr32(v, store.AddPending(std::vector<std::uint8_t>(src, src + length), this));
             if (heldIsNew)
                 store.Release(held);
         } else {
@@ -181,10 +181,10 @@ EngineResult DSCursor::PutBlob(std::uint8_t* recBuf, std::uint32_t fieldNo, std:
                 return DBERR_OUTOFRANGE;
             cur.resize(std::size_t{offset} + length);
             std::memcpy(cur.data() + offset, src, length);
-            if (id > store.committed)
+            if (store.MadeBy(id, this))
                 store.entries[id - 1] = std::move(cur);
             else
-                Wr32(v, store.Add(std::move(cur))); // stored versions keep their value
+                Wr32(v, store.AddPending(std::move(cur), this)); // stored versions keep their value
         }
     } catch (...) {
         return DBERR_NOMEMORY;

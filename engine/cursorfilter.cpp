@@ -123,8 +123,10 @@ EngineResult DSCursor::BuildFilteredOrder()
         ix->Clear();
         return DBERR_NOMEMORY;
     }
-    if (ix != order_)
+    if (ix != order_) {
         SetOrder(ix);
+        ReplacedOrder();
+    }
     baseSeen_ = base_->modCount();
     stampSeen_ = table_->changeStamp();
     slotsSeen_ = table_->data().SlotCount();
@@ -151,18 +153,26 @@ EngineResult DSCursor::BuildChangeOrder()
     } catch (...) {
         return DBERR_NOMEMORY;
     }
-    DSIDXDesc d{};
-    CopyName(d.szName, DSNAMELEN, "CHANGEINDEX");
     EngineResult r = DBERR_NONE;
-    // kept in log order: an order without key fields built from a list keeps it
-    auto ix = table_->NewTemporaryIndex(d, {}, &r, false, IndexKind::ChangeLog);
-    if (!ix)
-        return r;
-    try {
-        for (std::uint32_t s : slots)
-            ix->Append(s);
-    } catch (...) {
-        return DBERR_NOMEMORY;
+    std::shared_ptr<DSIndex> ix;
+    if (changeSorted_) {
+        // sorted on fields: built from the listed records, not kept by edits
+        ix = table_->NewTemporaryIndex(changeSort_, slots, &r, false, IndexKind::ChangeLog);
+        if (!ix)
+            return r;
+    } else {
+        DSIDXDesc d{};
+        CopyName(d.szName, DSNAMELEN, "CHANGEINDEX");
+        // kept in log order: an order without key fields built from a list keeps it
+        ix = table_->NewTemporaryIndex(d, {}, &r, false, IndexKind::ChangeLog);
+        if (!ix)
+            return r;
+        try {
+            for (std::uint32_t s : slots)
+                ix->Append(s);
+        } catch (...) {
+            return DBERR_NOMEMORY;
+        }
     }
     if (Filtering()) {
         // a filtered cursor filters the new list: it becomes the base order
@@ -171,6 +181,7 @@ EngineResult DSCursor::BuildChangeOrder()
         base_ = std::move(ix);
     } else {
         SetOrder(ix);
+        ReplacedOrder();
     }
     changeOrder_ = true;
     changeStampSeen_ = table_->changeStamp();

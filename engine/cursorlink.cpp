@@ -105,9 +105,9 @@ void DSCursor::SetMasterLink(std::uint32_t link)
     link_ = link;
 }
 
-EngineResult DSCursor::LogDetailChange()
+EngineResult DSCursor::LogDetailChange(std::size_t entries)
 {
-    for (DSCursor* c = this; c->linked_ && c->master_; c = c->master_.get()) {
+    for (DSCursor* c = this; entries > 0 && c->linked_ && c->master_; c = c->master_.get()) {
         // a detail that does not log its changes could not undo them either
         if (!c->table_->logChanges())
             break;
@@ -116,18 +116,22 @@ EngineResult DSCursor::LogDetailChange()
         const std::uint32_t ms = c->masterSlot_ ? mt.Follow(c->masterSlot_) : 0;
         if (ms == 0)
             break;
-        if (EngineResult e = mt.LogDetailUpdate(ms, c->LinkId()))
-            return e;
+        // one entry per entry the detail's log gained, so that undo through
+        // the master takes the change back step by step
+        for (std::size_t i = 0; i < entries; ++i)
+            if (EngineResult e = mt.LogDetailUpdate(ms, c->LinkId()))
+                return e;
     }
     return DBERR_NONE;
 }
 
-void DSCursor::ForgetDetailChanges(std::size_t entries)
+void DSCursor::ForgetDetailChanges(std::size_t entries, bool ofMasters)
 {
     for (DSCursor* c = this; entries > 0 && c->linked_ && c->master_; c = c->master_.get()) {
         DSBASE& mt = *c->master_.get()->table_;
         std::lock_guard masterLock(mt.mutex());
-        entries = mt.ForgetDetailUpdates(c->LinkId(), entries);
+        const std::uint32_t ms = ofMasters && c->masterSlot_ ? mt.Follow(c->masterSlot_) : 0;
+        entries = mt.ForgetDetailUpdates(c->LinkId(), entries, ms);
     }
 }
 

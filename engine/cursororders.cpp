@@ -74,8 +74,12 @@ EngineResult DSCursor::UseIndexOrder(const char* name) noexcept
     Sync();
     const std::uint32_t slot = state_ == DBERR_NONE ? order_->SlotAt(static_cast<std::uint32_t>(pos_)) : 0;
     if (name && strcasecmp(name, "CHANGEINDEX") == 0) {
-        if (EngineResult r = BuildChangeOrder())
+        const bool wasSorted = changeSorted_;
+        changeSorted_ = false;
+        if (EngineResult r = BuildChangeOrder()) {
+            changeSorted_ = wasSorted;
             return r;
+        }
         KeepRecordAfterOrderChange(slot);
         return DBERR_NONE;
     }
@@ -86,6 +90,7 @@ EngineResult DSCursor::UseIndexOrder(const char* name) noexcept
     if (!OrderFitsLink(ix->desc()))
         return DBERR_OUTOFRANGE;
     changeOrder_ = false;
+    changeSorted_ = false;
     if (ix != order_)
         SetOrder(ix);
     KeepRecordAfterOrderChange(slot);
@@ -120,6 +125,21 @@ EngineResult DSCursor::SortOnFields(std::uint32_t n, const std::uint32_t* fieldN
     cur.bUnique = 0;
     if (SameIndexDesc(cur, d))
         return DBERR_NONE;
+    if (changeOrder_) {
+        // The change-log order sorted: the records it lists in a new order,
+        // rebuilt from the log like it and as read-only.
+        const bool wasSorted = changeSorted_;
+        const DSIDXDesc wasSort = changeSort_;
+        changeSorted_ = true;
+        changeSort_ = d;
+        if (EngineResult r = BuildChangeOrder()) {
+            changeSorted_ = wasSorted;
+            changeSort_ = wasSort;
+            return r;
+        }
+        KeepRecordAfterOrderChange(slot);
+        return DBERR_NONE;
+    }
     std::shared_ptr<DSIndex> ix = table_->FindIndexByDesc(d);
     if (!ix) {
         DSIDXDesc du = d;
@@ -128,7 +148,7 @@ EngineResult DSCursor::SortOnFields(std::uint32_t n, const std::uint32_t* fieldN
     }
     if (!ix) {
         // an order of this cursor's own made by sorting is sorted again in
-        // place; the change-log order stays what it is
+        // place
         if (order_->temporary() && order_->users == 1 && order_->kind() == IndexKind::Ordinary) {
             if (EngineResult r = order_->Rebuild(d))
                 return r;
@@ -150,7 +170,6 @@ EngineResult DSCursor::SortOnFields(std::uint32_t n, const std::uint32_t* fieldN
     }
     if (ix != order_)
         SetOrder(ix);
-    changeOrder_ = false;
     KeepRecordAfterOrderChange(slot);
     return DBERR_NONE;
 }

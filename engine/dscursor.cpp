@@ -33,6 +33,8 @@ DSCursor::~DSCursor()
     if (table_) {
         std::lock_guard lock(table_->mutex());
         table_->SetNotify(this, 0, nullptr);
+        // blob values put into buffers and never stored: ReleaseBlobs(0) may take them
+        table_->data().blobs.Disown(this);
         if (base_)
             --base_->users;
         if (order_)
@@ -122,6 +124,8 @@ EngineResult DSCursor::CloneCursor(IDSCursor* other) noexcept
     stampSeen_ = o->stampSeen_;
     slotsSeen_ = o->slotsSeen_;
     changeOrder_ = o->changeOrder_;
+    changeSorted_ = o->changeSorted_;
+    changeSort_ = o->changeSort_;
     viewSeen_ = o->viewSeen_;
     changeStampSeen_ = o->changeStampSeen_;
     changeSlotsSeen_ = o->changeSlotsSeen_;

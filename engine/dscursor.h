@@ -107,6 +107,10 @@ private:
     void Remember();
     EngineResult StandAtBOF() noexcept;
     void SetOrder(std::shared_ptr<DSIndex> ix);
+    // After a rebuilt order took the place of the cursor's: the next
+    // synchronisation finds the cursor's record in it (modification counts
+    // of different orders say nothing about each other).
+    void ReplacedOrder() { seenMod_ = order_->modCount() - 1; }
     void KeepRecordAfterOrderChange(std::uint32_t slot);
     std::uint32_t Lower(const std::uint8_t* key, std::uint32_t n, std::uint32_t partial) const;
     std::uint32_t Upper(const std::uint8_t* key, std::uint32_t n, std::uint32_t partial) const;
@@ -139,7 +143,10 @@ private:
     void RefreshChangeOrder();
     // Editing helpers (cursorediting.cpp).
     EngineResult EditAllowed() const;
-    EngineResult AfterDetailChange();
+    EngineResult UndoAllowed() const;
+    // After a change through this cursor that added entries to its table's
+    // log: as many detail-updated entries for each master up the chain.
+    EngineResult AfterDetailChange(std::size_t entries);
     // A detail link field of a cursor linked by fields (keeps its stored value).
     bool IsLinkField(const DSFLDDesc& f) const
     {
@@ -165,10 +172,12 @@ private:
     void SetMasterLink(std::uint32_t link);
     // After a change through this detail cursor: a detail-updated entry for
     // the master record in each master's log up the chain.
-    EngineResult LogDetailChange();
+    EngineResult LogDetailChange(std::size_t entries);
     // After this detail's table lost log entries through this cursor (undo,
-    // revert): the masters' matching detail-updated entries are cancelled.
-    void ForgetDetailChanges(std::size_t entries);
+    // revert): the masters' matching detail-updated entries are cancelled,
+    // the newest ones, or with ofMasters those of the masters' current
+    // records (a reverted record's).
+    void ForgetDetailChanges(std::size_t entries, bool ofMasters = false);
     std::uint32_t LinkId() const;
     // Aggregates (aggregates.cpp).
     AggregateDef* FindAggregate(hDSAggregate h);
@@ -207,7 +216,9 @@ private:
     std::uint64_t stampSeen_ = 0;
     std::uint32_t slotsSeen_ = 0;
     bool refiltering_ = false;
-    bool changeOrder_ = false; // order_ (or, filtering, base_) is the change-log order
+    bool changeOrder_ = false;  // order_ (or, filtering, base_) is the change-log order
+    bool changeSorted_ = false; // ... sorted on changeSort_ rather than in log order
+    DSIDXDesc changeSort_{};
     std::int32_t viewSeen_ = 0;
     std::uint64_t changeStampSeen_ = 0; // the table as the change-log order last saw it
     std::uint32_t changeSlotsSeen_ = 0;

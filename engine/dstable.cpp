@@ -112,6 +112,15 @@ std::shared_ptr<DSIndex> DSBASE::NewTemporaryIndex(const DSIDXDesc& d, const std
     }
 }
 
+std::vector<std::uint32_t> DSBASE::PacketFields() const
+{
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = 0; i < d_.fields.size(); ++i)
+        if (!(d_.fields[i].bCalculated == 2 && !(d_.fields[i].iFldAttr & fldAttrLINK)))
+            out.push_back(i);
+    return out;
+}
+
 DSBASE* DSBASE::Nested(std::uint32_t fieldIdx) const
 {
     return fieldIdx < nested_.size() ? nested_[fieldIdx].get() : nullptr;
@@ -161,8 +170,6 @@ EngineResult DSBASE::BuildIndexes()
         if (n && n->HasFields())
             if (EngineResult r = n->BuildIndexes())
                 return r;
-    // Blob values read so far belong to stored records: edits copy them.
-    d_.blobs.committed = static_cast<std::uint32_t>(d_.blobs.entries.size());
     // The default order first: keyless (slot order) unless the packet gave keys.
     indexes_.clear();
     DSIDXDesc def{};
@@ -540,6 +547,8 @@ EngineResult DSBASE::PutBlank(std::uint8_t* recBuf, std::uint32_t recNo, std::ui
             if (uses)
                 ix->Rebuild(ix->desc());
         }
+        // filtered orders, aggregates and cursors see the changed record
+        NotifyChange();
     }
     return DBERR_NONE;
 }
@@ -876,20 +885,22 @@ EngineResult DSBASE::RefreshRecords(const std::uint8_t*, std::size_t, std::uint3
 {
     return DBERR_NOTSUPPORTED;
 }
-// Blob values made by edits since the last commit that no stored record
-// uses (an abandoned edit's): 0 gives back all of them. Values of stored
-// records stay; a number the store never gave out is refused.
+// Blob values a cursor put into a record buffer and no stored record uses:
+// one by its number (the caller abandons the buffer that names it), or with
+// 0 those whose cursor has gone. A value another cursor is still editing
+// stays, and so do the values of stored records; a number the store never
+// gave out is refused.
 EngineResult DSBASE::ReleaseBlobs(std::uint32_t blobId) noexcept
 {
     std::lock_guard lock(mu_);
     BlobStore& store = d_.blobs;
     if (blobId == 0) {
-        store.ReleaseUncommitted();
+        store.ReleaseOrphans();
         return DBERR_NONE;
     }
     if ((blobId & dsDELAYEDBIT) || blobId > store.entries.size())
         return DBERR_INVALIDBLOBHANDLE;
-    if (blobId > store.committed)
+    if (store.Pending(blobId))
         store.Release(blobId);
     return DBERR_NONE;
 }

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -94,6 +96,9 @@ public:
     std::int32_t changeIndexView() const { return changeIndexView_; }
     void DropUnusedTemporaries();
     DSBASE* Nested(std::uint32_t fieldIdx) const;
+    // The fields a packet carries, by index: all but internal calculated
+    // fields that are not link fields.
+    std::vector<std::uint32_t> PacketFields() const;
     // Slots of a nested table that belong to a master link number.
     const std::vector<std::uint32_t>& SlotsOfLink(std::uint32_t link) const;
     std::int32_t RecordsInDs() const;
@@ -176,11 +181,15 @@ public:
     // Appends (slot, link id, 64) when changes are logged.
     EngineResult LogDetailUpdate(std::uint32_t masterSlot, std::uint32_t linkId);
     // Cancels the newest n detail-updated entries of a link (kind 0 entries
-    // are skipped by undo and by the net changes).
-    std::size_t ForgetDetailUpdates(std::uint32_t linkId, std::size_t n);
+    // are skipped by undo and by the net changes); with a master slot, only
+    // entries of that master record.
+    std::size_t ForgetDetailUpdates(std::uint32_t linkId, std::size_t n, std::uint32_t masterSlot = 0);
     // Whether a master record has live detail records in a nested table or a
     // table linked by fields.
     bool HasDetails(std::uint32_t slot) const;
+    // Whether a detail table's record slot belongs to a master record under
+    // a link id (by link number or by link values).
+    bool DetailOf(std::uint32_t masterSlot, std::uint32_t linkId, std::uint32_t detailSlot) const;
     // Live detail slots of a master record under one link id (of the
     // record's values in rec when given, else of the stored ones).
     std::vector<std::uint32_t> DetailSlots(std::uint32_t slot, std::uint32_t linkId,
@@ -252,11 +261,47 @@ private:
     // change log helpers
     EngineResult AppendLog(std::uint32_t slot, std::uint32_t prev, std::uint32_t kind);
     void DropLastSlotOrMark(std::uint32_t slot);
+    // Removes log entries (by entry number) from anywhere in the log; save
+    // points after them shrink with it.
+    void DropEntries(const std::set<std::size_t>& entries);
+    // Puts a version back into the orders after clearing attribute bits,
+    // calculated again; a failure leaves the slot as it was.
+    EngineResult RestoreVersion(std::uint32_t slot, std::uint8_t clear);
+    // What reverting a master record takes back in its detail tables
+    // (revertdetails.cpp): the detail deletions a cascade logged right
+    // before the record's deletion, or, for a reverted insertion, the whole
+    // logged life of detail records that are gone again.
+    struct DetailUndo {
+        std::vector<std::pair<DSBASE*, std::uint32_t>> undelete;
+        std::map<DSBASE*, std::set<std::size_t>> entries; // log entries to drop
+        std::map<DSBASE*, std::vector<std::uint32_t>> freed;
+        std::set<DSBASE*> touched;
+    };
+    // Plans the cascade of the deletion logged at an entry; at most budget
+    // entries of this table's log are taken. Returns how many it takes.
+    std::size_t PlanCascadeUndo(std::uint32_t slot, std::size_t deleteEntry, std::size_t budget, DetailUndo& plan);
+    // In a detail table: its newest deletions of a master record's details
+    // (with their own cascades), at most budget log entries.
+    std::size_t PlanDetailUndeletes(const DSBASE& master, std::uint32_t masterSlot, std::uint32_t linkId,
+                                    std::size_t budget, DetailUndo& plan);
+    // The detail records of a record's versions, in every detail table, whose
+    // insertion and deletion are both logged.
+    void PlanGoneDetails(const std::vector<std::uint32_t>& masterSlots, DetailUndo& plan);
+    void PlanGoneRecords(const DSBASE& master, const std::vector<std::uint32_t>& masterSlots, std::uint32_t linkId,
+                         DetailUndo& plan);
+    // Carries out a plan's un-deletions (all or none).
+    static EngineResult ApplyUndeletes(const DetailUndo& plan, std::size_t* done);
+    static void TakeBackUndeletes(const DetailUndo& plan, std::size_t done);
+    // Drops the plan's entries and frees its slots (allocates nothing);
+    // tables other than skip are notified.
+    static void ApplyDrops(DetailUndo& plan, const DSBASE* skip);
     void LogShrunk();
     void ForgetSavePoints();
     EngineResult InsertIntoIndexes(std::uint32_t slot);
     void RemoveFromIndexes(std::uint32_t slot);
     bool RecordsEqual(std::uint32_t a, std::uint32_t b) const;
+    // The blob values a stored record uses are no longer pending.
+    void CommitBlobs(const std::uint8_t* rec);
     void ReleaseUnusedBlobs();
     EngineResult GetSavePoint(std::int32_t* out);
     EngineResult LoadedLogCheck();

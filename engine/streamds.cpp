@@ -101,15 +101,7 @@ public:
         return out;
     }
 
-    static std::vector<std::uint32_t> Columns(const DSBASE& t)
-    {
-        std::vector<std::uint32_t> cols;
-        const auto& f = t.d_.fields;
-        for (std::uint32_t i = 0; i < f.size(); ++i)
-            if (!(f[i].bCalculated == 2 && !(f[i].iFldAttr & fldAttrLINK)))
-                cols.push_back(i);
-        return cols;
-    }
+    static std::vector<std::uint32_t> Columns(const DSBASE& t) { return t.PacketFields(); }
 
     static EngineResult Meta(const DSBASE& t, IDSWriter& w, bool attrs, const Renumbering* ren)
     {

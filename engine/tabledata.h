@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/collation.h"
@@ -13,18 +14,45 @@
 
 namespace engine {
 
-// Blob values of a table, numbered from 1.
+// Blob values of a table, numbered from 1. Values a cursor puts into a
+// record buffer are pending, with the cursor that made them, until a stored
+// record uses them; stored values are never changed in place.
 struct BlobStore {
-    std::vector<std::vector<std::uint8_t>> entries; // entry n at n - 1
-    std::uint32_t committed = 0;
+    std::vector<std::vector<std::uint8_t>> entries;         // entry n at n - 1
+    std::unordered_map<std::uint32_t, const void*> pending; // entry -> maker (nullptr: gone)
     std::uint32_t Add(std::vector<std::uint8_t> data)
     {
         entries.push_back(std::move(data));
         return static_cast<std::uint32_t>(entries.size());
     }
+    std::uint32_t AddPending(std::vector<std::uint8_t> data, const void* maker)
+    {
+        entries.push_back(std::move(data));
+        const auto id = static_cast<std::uint32_t>(entries.size());
+        try {
+            pending.emplace(id, maker);
+        } catch (...) {
+            entries.pop_back();
+            throw;
+        }
+        return id;
+    }
     const std::vector<std::uint8_t>* Get(std::uint32_t id) const
     {
         return (id == 0 || id > entries.size()) ? nullptr : &entries[id - 1];
+    }
+    bool Pending(std::uint32_t id) const { return pending.count(id) != 0; }
+    // Whether a pending entry is one a maker made.
+    bool MadeBy(std::uint32_t id, const void* maker) const
+    {
+        const auto it = pending.find(id);
+        return it != pending.end() && it->second == maker;
+    }
+    // A stored record uses the entry: it is no longer pending.
+    void Commit(std::uint32_t id)
+    {
+        if (!pending.empty())
+            pending.erase(id);
     }
     // Gives back an entry's data; the entry number stays taken, so that a
     // buffer still naming it reads an empty value, never another one.
@@ -32,13 +60,27 @@ struct BlobStore {
     {
         if (id != 0 && id <= entries.size())
             std::vector<std::uint8_t>().swap(entries[id - 1]);
+        pending.erase(id);
     }
-    // Gives back every entry made since the last commit (no stored record
-    // uses them).
-    void ReleaseUncommitted()
+    // A maker goes away: what it made and did not store has no owner.
+    void Disown(const void* maker)
     {
-        for (std::size_t id = committed + std::size_t{1}; id <= entries.size(); ++id)
-            Release(static_cast<std::uint32_t>(id));
+        for (auto& [id, m] : pending)
+            if (m == maker)
+                m = nullptr;
+    }
+    // Gives back the pending entries whose maker has gone.
+    void ReleaseOrphans()
+    {
+        for (auto it = pending.begin(); it != pending.end();) {
+            if (it->second == nullptr) {
+                if (it->first <= entries.size())
+                    std::vector<std::uint8_t>().swap(entries[it->first - 1]);
+                it = pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 };
 

@@ -115,12 +115,13 @@ EngineResult DSBASE::LogDetailUpdate(std::uint32_t masterSlot, std::uint32_t lin
     return AppendLog(masterSlot, linkId, dsDetUpd);
 }
 
-std::size_t DSBASE::ForgetDetailUpdates(std::uint32_t linkId, std::size_t n)
+std::size_t DSBASE::ForgetDetailUpdates(std::uint32_t linkId, std::size_t n, std::uint32_t masterSlot)
 {
     std::size_t done = 0;
     for (std::size_t i = changeLog_.size(); i >= 3 && done < n; i -= 3) {
         const std::size_t at = i - 3;
-        if (changeLog_[at + 2] == dsDetUpd && changeLog_[at + 1] == linkId) {
+        if (changeLog_[at + 2] == dsDetUpd && changeLog_[at + 1] == linkId &&
+            (masterSlot == 0 || changeLog_[at] == masterSlot || Follow(changeLog_[at]) == masterSlot)) {
             changeLog_[at + 2] = 0;
             ++done;
         }
@@ -165,6 +166,22 @@ std::vector<std::uint32_t> DSBASE::DetailSlots(std::uint32_t slot, std::uint32_t
         if (dd.Live(s) && LinkValueKey(dd.fields, l.detailFields, dd.Rec(s)) == key)
             out.push_back(s);
     return out;
+}
+
+bool DSBASE::DetailOf(std::uint32_t masterSlot, std::uint32_t linkId, std::uint32_t detailSlot) const
+{
+    const DSBASE* det = DetailOfLink(linkId);
+    if (!det || masterSlot == 0 || masterSlot > d_.SlotCount() || detailSlot == 0 || detailSlot > det->d_.SlotCount())
+        return false;
+    const std::uint8_t* rec = d_.Rec(masterSlot);
+    if (linkId < kFieldLinkBase) {
+        const DSFLDDesc& f = d_.fields[linkId - 1];
+        const std::uint32_t link = rec[f.iNullOffsInRec] ? 0 : Rd32(rec + f.iFldOffsInRec) & 0x7FFFFFFFu;
+        return link != 0 && det->d_.Link(detailSlot) == link;
+    }
+    const FieldLink& l = fieldLinks_[linkId - kFieldLinkBase];
+    return LinkValueKey(det->d_.fields, l.detailFields, det->d_.Rec(detailSlot)) ==
+           LinkValueKey(d_.fields, l.masterFields, rec);
 }
 
 bool DSBASE::HasDetails(std::uint32_t slot) const

@@ -94,6 +94,36 @@ TEST(ClientBlobStream, CancelAndPendingWrites)
     EXPECT_EQ(ErrorOf([&] { open->WriteBuffer("x", 1); }), "Stream write error");
 }
 
+TEST(ClientBlobStream, CancelGivesBackTheValuesItsEditWrote)
+{
+    for (const bool inserting : {true, false}) {
+        SCOPED_TRACE(inserting ? "insert" : "edit");
+        BlobTable t;
+        REQUIRE_ENGINE_EDITS(*t.DS);
+        t.DS->Append();
+        t.Write(t.Foto, "stored");
+        t.DS->Post();
+        if (inserting)
+            t.DS->Append();
+        else
+            t.DS->Edit();
+        t.Write(t.Foto, "abandoned");
+        // a copy of the edit buffer still names the value after the cancel
+        engine::DSProps props{};
+        ASSERT_EQ(t.DS->DSCursor()->GetCursorProps(&props), engine::DBERR_NONE);
+        const std::vector<std::uint8_t> copy(t.DS->ActiveBuffer(), t.DS->ActiveBuffer() + props.iRecBufSize);
+        const auto fieldNo = static_cast<std::uint32_t>(t.Foto->FieldNo());
+        std::uint32_t len = 0;
+        ASSERT_EQ(t.DS->DSCursor()->GetBlobLen(copy.data(), fieldNo, &len), engine::DBERR_NONE);
+        ASSERT_EQ(len, 9u);
+        t.DS->Cancel();
+        ASSERT_EQ(t.DS->DSCursor()->GetBlobLen(copy.data(), fieldNo, &len), engine::DBERR_NONE);
+        EXPECT_EQ(len, 0u);
+        t.DS->First();
+        EXPECT_EQ(Str(t.Foto->AsBytes()), "stored");
+    }
+}
+
 TEST(ClientBlobStream, ErrorsAndNullValues)
 {
     BlobTable t;

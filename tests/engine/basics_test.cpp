@@ -272,19 +272,18 @@ TEST(Fields, BlobValuesOfAnAbandonedEditAreGivenBack)
     EXPECT_EQ(len, 0u);
     ASSERT_EQ(c->GetBlobLen(rec, 1, &len), DBERR_NONE);
     EXPECT_EQ(len, 6u);
-    // abandoning the edit gives back what it made; stored values stay
-    ASSERT_EQ(t->ReleaseBlobs(0), DBERR_NONE);
-    ASSERT_EQ(c->GetBlobLen(rec, 1, &len), DBERR_NONE);
-    EXPECT_EQ(len, 0u);
-    ASSERT_EQ(c->GetBlobLen(nullptr, 1, &len), DBERR_NONE);
-    EXPECT_EQ(len, 5u);
-    // one value by its number; numbers never given out are refused
-    ASSERT_EQ(c->PutBlob(rec, 1, 0, "third", 5), DBERR_NONE);
+    // abandoning the edit gives back what it made, the value its buffer
+    // names, by number; stored values stay
     std::uint32_t id = 0;
     std::memcpy(&id, rec, 4);
     ASSERT_EQ(t->ReleaseBlobs(id), DBERR_NONE);
     ASSERT_EQ(c->GetBlobLen(rec, 1, &len), DBERR_NONE);
     EXPECT_EQ(len, 0u);
+    ASSERT_EQ(c->GetBlobLen(nullptr, 1, &len), DBERR_NONE);
+    EXPECT_EQ(len, 5u);
+    // numbers never given out are refused
+    ASSERT_EQ(c->PutBlob(rec, 1, 0, "third", 5), DBERR_NONE);
+    std::memcpy(&id, rec, 4);
     EXPECT_EQ(t->ReleaseBlobs(id + 100), DBERR_INVALIDBLOBHANDLE);
     EXPECT_EQ(t->ReleaseBlobs(dsDELAYEDBIT | 1u), DBERR_INVALIDBLOBHANDLE);
     // a committed value is a stored record's: releasing it changes nothing
@@ -298,6 +297,73 @@ TEST(Fields, BlobValuesOfAnAbandonedEditAreGivenBack)
     ASSERT_EQ(c->ModifyRecord(rec), DBERR_NONE);
     ASSERT_EQ(t->ReleaseBlobs(0), DBERR_NONE);
     ASSERT_EQ(c->GetBlobLen(nullptr, 1, &len), DBERR_NONE);
+    EXPECT_EQ(len, 4u);
+}
+
+TEST(Fields, BlobValuesOfOneEditOutliveWhatOtherCursorsDo)
+{
+    // cursor a puts a value into its buffer; meanwhile another cursor
+    // abandons its own edit, stores a record, or the changes are accepted:
+    // a's value is still there when a stores its record
+    struct Case {
+        const char* name;
+        void (*meanwhile)(IDSBase* t, IDSCursor* other, std::uint8_t* otherBuf);
+    };
+    const std::vector<Case> cases = {
+        {"another edit abandoned",
+         [](IDSBase* t, IDSCursor* other, std::uint8_t* buf) {
+             ASSERT_EQ(other->PutBlob(buf, 2, 0, "x", 1), DBERR_NONE);
+             ASSERT_EQ(t->ReleaseBlobs(0), DBERR_NONE);
+         }},
+        {"another record stored, changes accepted",
+         [](IDSBase* t, IDSCursor* other, std::uint8_t* buf) {
+             const std::int32_t k = 2;
+             ASSERT_EQ(other->PutField(buf, 1, &k), DBERR_NONE);
+             ASSERT_EQ(other->InsertRecord(buf), DBERR_NONE);
+             ASSERT_EQ(t->AcceptChanges(), DBERR_NONE);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PacketBuilder b;
+        b.cols = {{"k", 0x00010004u}, {"b", 0x004B0004u}};
+        DSRef<IDSBase> t;
+        ASSERT_EQ(Load(b.Packet(), t), DBERR_NONE);
+        auto a = OpenCursor(t.get()), other = OpenCursor(t.get());
+        std::uint8_t bufA[10], bufO[10];
+        ASSERT_EQ(a->InitRecord(bufA), DBERR_NONE);
+        ASSERT_EQ(other->InitRecord(bufO), DBERR_NONE);
+        const std::int32_t k = 1;
+        ASSERT_EQ(a->PutField(bufA, 1, &k), DBERR_NONE);
+        ASSERT_EQ(a->PutBlob(bufA, 2, 0, "hello", 5), DBERR_NONE);
+        c.meanwhile(t.get(), other.get(), bufO);
+        ASSERT_EQ(a->InsertRecord(bufA), DBERR_NONE);
+        std::uint32_t len = 0;
+        ASSERT_EQ(a->GetBlobLen(nullptr, 2, &len), DBERR_NONE);
+        EXPECT_EQ(len, 5u);
+    }
+}
+
+TEST(Fields, BlobValuesOfAClosedCursorAreGivenBackWithZero)
+{
+    PacketBuilder b;
+    b.cols = {{"b", 0x004B0004u}};
+    DSRef<IDSBase> t;
+    ASSERT_EQ(Load(b.Packet(), t), DBERR_NONE);
+    auto keep = OpenCursor(t.get());
+    std::uint8_t kept[5], left[5];
+    ASSERT_EQ(keep->InitRecord(kept), DBERR_NONE);
+    ASSERT_EQ(keep->PutBlob(kept, 1, 0, "kept", 4), DBERR_NONE);
+    {
+        auto gone = OpenCursor(t.get());
+        ASSERT_EQ(gone->InitRecord(left), DBERR_NONE);
+        ASSERT_EQ(gone->PutBlob(left, 1, 0, "left", 4), DBERR_NONE);
+    }
+    ASSERT_EQ(t->ReleaseBlobs(0), DBERR_NONE);
+    std::uint32_t len = 0;
+    ASSERT_EQ(keep->GetBlobLen(left, 1, &len), DBERR_NONE);
+    EXPECT_EQ(len, 0u);
+    ASSERT_EQ(keep->GetBlobLen(kept, 1, &len), DBERR_NONE);
     EXPECT_EQ(len, 4u);
 }
 

@@ -388,10 +388,11 @@ EngineResult FillCalc(DSClientData, std::uint8_t* rec)
 
 } // namespace
 
-TEST(Editing, UndoCalculatesTheRestoredRecordAgain)
+TEST(Editing, UndoAndRevertCalculateTheRestoredRecordAgain)
 {
-    for (const bool deletion : {true, false}) {
+    for (const auto& [deletion, revert] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
         SCOPED_TRACE(deletion ? "deletion" : "modification");
+        SCOPED_TRACE(revert ? "revert" : "undo");
         auto t = ProgramTable();
         DSFLDDesc calc{};
         std::strcpy(calc.szName, "calc");
@@ -410,7 +411,7 @@ TEST(Editing, UndoCalculatesTheRestoredRecordAgain)
             ASSERT_EQ(Modify(c.get(), "Bia"), DBERR_NONE);
         }
         gCalcValue = 3;
-        ASSERT_EQ(c->UndoLastChange(1), DBERR_NONE);
+        ASSERT_EQ(revert ? c->RevertRecord() : c->UndoLastChange(1), DBERR_NONE);
         std::int32_t v = 0;
         DSBool blank = 1;
         ASSERT_EQ(c->GetField(nullptr, 3, &v, &blank), DBERR_NONE);

@@ -311,7 +311,28 @@ DSBool OddK(DSClientData, const std::uint8_t* rec)
     return k % 2 != 0;
 }
 
+DSBool SNotBlank(DSClientData, const std::uint8_t* rec)
+{
+    return rec[4 + 21 + 1] == BLANK_NONE; // the (k, s) table: k, s of 20 characters, then the null bytes
+}
+
+void CountCall(DSClientData client) { ++*reinterpret_cast<int*>(client); }
+
 } // namespace
+
+TEST(CursorFilter, ABlankPutIntoAStoredRecordIsSeenByFiltersAndCursors)
+{
+    auto t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}});
+    auto c = CursorOn(t.get());
+    int calls = 0;
+    ASSERT_EQ(c->SetNotifyCallBack(reinterpret_cast<DSClientData>(&calls), CountCall), DBERR_NONE);
+    hDSFilter h = 0;
+    ASSERT_EQ(c->AddFilterCallBack(0, SNotBlank, &h), DBERR_NONE);
+    ASSERT_EQ(VisibleK(c.get()), (std::vector<std::int32_t>{1, 2, 3}));
+    ASSERT_EQ(t->PutBlank(nullptr, 2, 2, BLANK_NULL), DBERR_NONE);
+    EXPECT_EQ(VisibleK(c.get()), (std::vector<std::int32_t>{1, 3}));
+    EXPECT_EQ(calls, 1);
+}
 
 TEST(CursorOrders, AFilteredChangeIndexStaysFilteredAndReadOnly)
 {
@@ -360,11 +381,54 @@ TEST(CursorOrders, SortingTheChangeIndexLeavesTheLogsOrderAlone)
     const std::uint32_t field = 2;
     ASSERT_EQ(log->SortOnFields(1, &field, nullptr, nullptr), DBERR_NONE);
     EXPECT_EQ(VisibleS(log.get()), (std::vector<std::string>{"a"}));
-    // the sorted order is an ordinary one: edits keep it up to date
+    // the sorted view is rebuilt from the log like the view itself, and is
+    // as read-only
     auto more = Key(log.get(), 4, std::string("0"));
-    ASSERT_EQ(log->InsertRecord(more.data()), DBERR_NONE);
+    EXPECT_EQ(log->InsertRecord(more.data()), DBERR_INDEXREADONLY);
+    ASSERT_EQ(c->InsertRecord(more.data()), DBERR_NONE);
     EXPECT_EQ(VisibleS(log.get()), (std::vector<std::string>{"0", "a"}));
     auto again = CursorOn(t.get());
     ASSERT_EQ(again->UseIndexOrder("CHANGEINDEX"), DBERR_NONE);
     EXPECT_EQ(VisibleK(again.get()), (std::vector<std::int32_t>{3, 4}));
+}
+
+TEST(CursorOrders, ASortedChangeViewListsTheChangesAndHindersNoEdit)
+{
+    // with and without an index on the sorted field: the view lists the
+    // changed records only, while another cursor edits, undoes and accepts
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "not indexed");
+        auto t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}});
+        if (indexed) {
+            const DSIDXDesc byS = IndexOn("byS", {2});
+            ASSERT_EQ(t->CreateIndex(&byS), DBERR_NONE);
+        }
+        auto edit = CursorOn(t.get()), view = CursorOn(t.get());
+        ASSERT_TRUE(GoTo(edit.get(), 2));
+        ASSERT_EQ(Modify(edit.get(), "x"), DBERR_NONE);
+        ASSERT_EQ(view->UseIndexOrder("CHANGEINDEX"), DBERR_NONE);
+        const std::uint32_t field = 2;
+        const DSBool descending = 1;
+        ASSERT_EQ(view->SortOnFields(1, &field, &descending, nullptr), DBERR_NONE);
+        EXPECT_EQ(VisibleS(view.get()), (std::vector<std::string>{"x", "b"}));
+        // a record the view does not list changes
+        ASSERT_TRUE(GoTo(edit.get(), 3));
+        EXPECT_EQ(Modify(edit.get(), "c2"), DBERR_NONE);
+        EXPECT_EQ(VisibleS(view.get()), (std::vector<std::string>{"x", "c2", "c", "b"}));
+        // a deletion undone is no change
+        ASSERT_TRUE(GoTo(edit.get(), 1));
+        ASSERT_EQ(edit->DeleteRecord(), DBERR_NONE);
+        EXPECT_EQ(VisibleS(view.get()), (std::vector<std::string>{"x", "c2", "c", "b", "a"}));
+        ASSERT_EQ(edit->UndoLastChange(0), DBERR_NONE);
+        EXPECT_EQ(VisibleS(view.get()), (std::vector<std::string>{"x", "c2", "c", "b"}));
+        ASSERT_EQ(view->MoveToBOF(), DBERR_NONE);
+        ASSERT_EQ(view->MoveRelative(1), DBERR_NONE);
+        EXPECT_EQ(Modify(view.get(), "y"), DBERR_INDEXREADONLY);
+        // accepted changes leave the view empty
+        ASSERT_TRUE(GoTo(edit.get(), 3));
+        ASSERT_EQ(edit->DeleteRecord(), DBERR_NONE);
+        ASSERT_EQ(t->AcceptChanges(), DBERR_NONE);
+        EXPECT_EQ(VisibleS(view.get()), std::vector<std::string>{});
+        EXPECT_EQ(VisibleS(edit.get()), (std::vector<std::string>{"a", "x"}));
+    }
 }

@@ -5,58 +5,10 @@
 
 #include <cstring>
 
-#include "edit_fixture.h"
+#include "master_detail_fixture.h"
 
 using namespace engine;
 using namespace enginetest;
-
-namespace {
-
-using Strings = std::vector<std::string>;
-
-// Orders (id, name) masters with details (master id, text).
-struct Linked {
-    DSRef<IDSBase> master = MakeTable({{1, "one"}, {2, "two"}, {3, "three"}, {4, "four"}});
-    DSRef<IDSBase> detail = MakeTable({{1, "a"}, {2, "b"}, {1, "c"}, {3, "d"}, {1, "e"}});
-    DSRef<IDSCursor> m, d;
-
-    explicit Linked(bool link = true)
-    {
-        EXPECT_EQ(detail->CreateIndex(&ByK()), DBERR_NONE);
-        m = OpenCursor(master.get());
-        d = OpenCursor(detail.get());
-        EXPECT_EQ(d->UseIndexOrder("byK"), DBERR_NONE);
-        if (link) {
-            EXPECT_EQ(Link(), DBERR_NOCURRREC); // the master starts before its first record
-        }
-    }
-    static const DSIDXDesc& ByK()
-    {
-        static const DSIDXDesc ix = IndexOn("byK", {1});
-        return ix;
-    }
-    EngineResult Link()
-    {
-        const std::uint32_t mf = 1, df = 1;
-        return m->LinkCursors(1, &mf, &df, d.get());
-    }
-    // The detail rows of the master with an id.
-    Strings DetailsOf(std::int32_t id)
-    {
-        EXPECT_TRUE(GoTo(m.get(), id));
-        EXPECT_EQ(d->ResyncWithMaster(), DBERR_NONE);
-        return VisibleS(d.get());
-    }
-};
-
-std::int32_t Count(IDSCursor* c)
-{
-    std::int32_t n = -1;
-    c->GetRecordCount(&n);
-    return n;
-}
-
-} // namespace
 
 TEST(MasterDetail, DetailOrderMustBeginWithTheLinkFields)
 {
@@ -300,57 +252,6 @@ TEST(MasterDetail, ARefusedMasterEditLeavesItsDetailsAlone)
 // ---------------------------------------------------------------------------
 // Nested tables
 
-namespace {
-
-PacketBuilder NestedPacket()
-{
-    PacketBuilder b;
-    Col orders{"orders", 0x050E0001u};
-    orders.nested = {{"qty", 0x00010004u}};
-    b.cols = {{"id", 0x00010004u}, orders};
-    b.rows = {Row{0, {Int(1, 4), NestedRows({Row{0, {Int(10, 4)}}, Row{0, {Int(11, 4)}}})}},
-              Row{0, {Int(2, 4), NestedRows({})}}, Row{0, {Int(3, 4), NestedRows({Row{0, {Int(30, 4)}}})}},
-              Row{0, {Int(4, 4), NestedNotFetched()}}, Row{0, {Int(5, 4), Null()}}};
-    return b;
-}
-
-struct NestedLinked {
-    DSRef<IDSBase> t, nested;
-    DSRef<IDSCursor> m, d;
-    explicit NestedLinked(const Bytes& packet, std::uint32_t field = 2)
-    {
-        EXPECT_EQ(Load(packet, t), DBERR_NONE);
-        EXPECT_EQ(t->GetEmbeddedDS(field, nested.put()), DBERR_NONE);
-        m = OpenCursor(t.get());
-        d = OpenCursor(nested.get());
-        m->LinkCursors(0, nullptr, nullptr, d.get());
-    }
-    std::vector<std::int32_t> DetailsOf(std::int32_t id)
-    {
-        EXPECT_TRUE(GoTo(m.get(), id));
-        d->ResyncWithMaster();
-        return VisibleK(d.get());
-    }
-    Bytes Stream()
-    {
-        Bytes p;
-        EXPECT_EQ(t->StreamDS(&p), DBERR_NONE);
-        return p;
-    }
-};
-
-EngineResult InsertQty(IDSCursor* d, std::int32_t qty)
-{
-    auto buf = RecBuf(d);
-    d->InitRecord(buf.data());
-    d->PutField(buf.data(), 1, &qty);
-    return d->InsertRecord(buf.data());
-}
-
-using Ints = std::vector<std::int32_t>;
-
-} // namespace
-
 TEST(MasterDetailNested, EditsThroughTheDetailCursorRoundTripWithTheirLogs)
 {
     NestedLinked n(NestedPacket().Packet());
@@ -406,6 +307,63 @@ TEST(MasterDetailNested, CascadedDeleteOfAMasterRecord)
         ASSERT_EQ(n.m->UndoLastChange(0), DBERR_NONE);
     EXPECT_EQ(n.m->UndoLastChange(0), DBERR_NOTHINGTOUNDO);
     EXPECT_EQ(n.DetailsOf(1), (Ints{10, 11}));
+}
+
+TEST(MasterDetailNested, UnlinkedCursorsNeitherUndoNorRevertNestedRecords)
+{
+    NestedLinked n(NestedPacket().Packet());
+    n.DetailsOf(1);
+    ASSERT_EQ(InsertQty(n.d.get(), 12), DBERR_NONE);
+    auto loose = OpenCursor(n.nested.get());
+    ASSERT_EQ(loose->MoveRelative(1), DBERR_NONE);
+    EXPECT_EQ(loose->UndoLastChange(1), DBERR_NA);
+    EXPECT_EQ(loose->RevertRecord(), DBERR_NA);
+    // the change stays for the master to take back
+    EXPECT_EQ(n.DetailsOf(1), (Ints{10, 11, 12}));
+    ASSERT_EQ(n.m->UndoLastChange(0), DBERR_NONE);
+    EXPECT_EQ(n.DetailsOf(1), (Ints{10, 11}));
+    EXPECT_EQ(n.m->UndoLastChange(0), DBERR_NOTHINGTOUNDO);
+}
+
+TEST(MasterDetailNested, ACascadeTwoLevelsDownIsUndoneThroughTheTopMaster)
+{
+    // customers (id, orders (qty, parts (p))): deleting an order takes its
+    // parts; the customer's log gets an entry for each entry the orders'
+    // log gained, so undo through the customer brings all of them back
+    PacketBuilder b;
+    Col parts{"parts", 0x050E0001u};
+    parts.nested = {{"p", 0x00010004u}};
+    Col orders{"orders", 0x050E0002u};
+    orders.nested = {{"qty", 0x00010004u}, parts};
+    b.cols = {{"id", 0x00010004u}, orders};
+    b.rows = {Row{
+        0,
+        {Int(1, 4), NestedRows({Row{0, {Int(10, 4), NestedRows({Row{0, {Int(100, 4)}}, Row{0, {Int(101, 4)}}})}}})}}};
+    DSRef<IDSBase> t, ordersT, partsT;
+    ASSERT_EQ(Load(b.Packet(), t), DBERR_NONE);
+    ASSERT_EQ(t->GetEmbeddedDS(2, ordersT.put()), DBERR_NONE);
+    ASSERT_EQ(ordersT->GetEmbeddedDS(2, partsT.put()), DBERR_NONE);
+    ASSERT_EQ(ordersT->SetProp(dspropMD_SEMANTICS, mdCASCADEDEL), DBERR_NONE);
+    auto c = OpenCursor(t.get()), o = OpenCursor(ordersT.get()), p = OpenCursor(partsT.get());
+    c->LinkCursors(0, nullptr, nullptr, o.get());
+    o->LinkCursors(0, nullptr, nullptr, p.get());
+    auto partsOf10 = [&] {
+        EXPECT_TRUE(GoTo(c.get(), 1));
+        o->ResyncWithMaster();
+        EXPECT_TRUE(GoTo(o.get(), 10));
+        p->ResyncWithMaster();
+        return VisibleK(p.get());
+    };
+    ASSERT_EQ(partsOf10(), (Ints{100, 101}));
+    ASSERT_EQ(o->DeleteRecord(), DBERR_NONE);
+    EXPECT_EQ(Prop(partsT.get(), dspropRECORDSINDS), 0);
+    EngineResult undone = DBERR_NONE;
+    for (int i = 0; i < 10 && undone == DBERR_NONE; ++i)
+        undone = c->UndoLastChange(0);
+    EXPECT_EQ(undone, DBERR_NOTHINGTOUNDO);
+    EXPECT_EQ(partsOf10(), (Ints{100, 101}));
+    for (IDSBase* x : {t.get(), ordersT.get(), partsT.get()})
+        EXPECT_EQ(Prop(x, dspropNOOFCHANGES), 0);
 }
 
 TEST(MasterDetailNested, DetailOnlyEditsCountAsChangedData)

@@ -7,6 +7,7 @@
 #include "engine/bcd.h"
 #include "engine/dsintf.h"
 #include "packet_builder.h"
+#include "table_fixture.h"
 
 using namespace engine;
 using namespace enginetest;
@@ -479,6 +480,46 @@ TEST(Packet, PartialTablesTakeFurtherPackets)
     t->GetProp(dspropRECORDSINDS, &n);
     EXPECT_EQ(n, 2);
     EXPECT_EQ(t->AppendData(p.data(), p.size(), 1), DBERR_CANNOTAPPEND);
+}
+
+TEST(Packet, FurtherPacketsOfATableWithInternalCalculatedFields)
+{
+    // the packets carry k and s; between the two the table gains a
+    // calculated field, which the appended rows leave null
+    PacketBuilder b;
+    b.cols = {{"k", 0x00010004u}, {"s", 0x00490001u, 0, {Width(10)}}};
+    b.rows = {Row{0, {Int(1, 4), Var("one")}}};
+    const Bytes first = b.Packet();
+    b.rows = {Row{0, {Int(2, 4), Var("two")}}};
+    const Bytes second = b.Packet();
+    DSRef<IDSBase> t;
+    ASSERT_EQ(CreateDSBase(t.put()), DBERR_NONE);
+    ASSERT_EQ(t->AppendData(first.data(), first.size(), 0), DBERR_NONE);
+    DSFLDDesc calc{};
+    std::strcpy(calc.szName, "calc");
+    calc.iFldType = fldINT32;
+    ASSERT_EQ(t->AddField(&calc), DBERR_NONE);
+    ASSERT_EQ(t->AppendData(second.data(), second.size(), 1), DBERR_NONE);
+    auto c = OpenCursor(t.get());
+    EXPECT_EQ(VisibleK(c.get()), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(VisibleS(c.get()), (std::vector<std::string>{"one", "two"}));
+    for (std::int32_t k : {1, 2}) {
+        SCOPED_TRACE(k);
+        c->MoveToBOF();
+        ASSERT_EQ(c->MoveRelative(k), DBERR_NONE);
+        std::int32_t v = -1;
+        DSBool blank = 0;
+        ASSERT_EQ(c->GetField(nullptr, 3, &v, &blank), DBERR_NONE);
+        EXPECT_EQ(blank, BLANK_NULL);
+    }
+    // a packet that does not fit the carried fields is still refused
+    PacketBuilder other;
+    other.cols = {{"k", 0x00010004u}};
+    const Bytes third = other.Packet();
+    ASSERT_EQ(CreateDSBase(t.put()), DBERR_NONE);
+    ASSERT_EQ(t->AppendData(first.data(), first.size(), 0), DBERR_NONE);
+    ASSERT_EQ(t->AddField(&calc), DBERR_NONE);
+    EXPECT_EQ(t->AppendData(third.data(), third.size(), 1), DBERR_DATAPACKETMISMATCH);
 }
 
 TEST(Writer, MisuseGivesResultCodes)
