@@ -300,6 +300,10 @@ private:
     static_assert(sizeof(TRecInfo) == 6);
 
     engine::DSRef<engine::IDSBase> NewTable() const;
+    // A new table holding `packet`; raises the engine's message when it rejects it.
+    engine::DSRef<engine::IDSBase> TableFromPacket(const std::vector<uint8_t>& packet, bool last) const;
+    // Closes and opens `packet` (or, with `reread`, what that answers after the close) in place of the data.
+    void ReplaceData(std::vector<uint8_t> packet, const std::function<std::vector<uint8_t>()>& reread);
     void AddFieldDesc(const std::vector<engine::DSFLDDesc>& descs, size_t& next, int& fieldNo, TFieldDefs& defs,
                       int depth);
     void InitBufferPointers(bool readCursorProps);
