@@ -142,6 +142,14 @@ void TCustomClientDataSet::SetFiltered(bool value)
     }
     CheckBrowseMode();
     if (value != Filtered()) {
+        // The status filter is cleared: its view of the change log goes with
+        // it, as when StatusFilter is set to [].
+        if (FStatusFilter.Bits() != 0) {
+            if (!FFieldsIndex && FIndexName == u"CHANGEINDEX")
+                SetIndexName(u"DEFAULT_ORDER");
+            Check(FDSBase->SetProp(engine::dspropCHANGEINDEX_VIEW, 0));
+            FStatusFilter = {};
+        }
         DropFindCursor();
         Check(FDSCursor->MoveToBOF());
         if (value) {
