@@ -127,13 +127,15 @@ TLocateKey NumberKey(TField* f, const core::Variant& v)
             key.ValueType = TFieldType::ftFloat;
         }
     } else if (IsDecimalField(type)) {
-        // Decimal text of the value: the BCD constant is packed from it.
-        if (const auto* n = std::get_if<int64_t>(&key.Value))
-            key.Value = core::IntToStr(*n);
-        else if (std::holds_alternative<double>(key.Value))
-            key.Value = core::VarToStr(key.Value);
-        if (!FitsScale(std::get<std::u16string>(key.Value), u'.', f->Size()))
+        // Decimal text (read from text) is packed as a decimal when it has no
+        // more decimals than the field keeps; a number is compared as a double.
+        if (const auto* text = std::get_if<std::u16string>(&key.Value)) {
+            if (!FitsScale(*text, u'.', f->Size()))
+                key.ValueType = TFieldType::ftFloat;
+        } else {
+            key.Value = core::VarToDouble(key.Value);
             key.ValueType = TFieldType::ftFloat;
+        }
     } else if (const auto* n = std::get_if<int64_t>(&key.Value)) {
         key.Value = static_cast<double>(*n);
     }

@@ -101,6 +101,9 @@ TEST(LocateValues, EachValueIsAConstantOfItsFieldsType)
         {u"b", 0.5, 3, ""},
         {u"b", 12.345, 0, ""},
         {u"b", -3, 2, ""},
+        {u"b", 1e-5, 0, ""},
+        {u"b", 1e300, 0, ""},
+        {u"b", S(u"0.00001"), 0, ""},
         {u"codigo;f", core::VarArrayOf({5, 2.5}), 1, ""},
         {u"codigo;b", core::VarArrayOf({5, S(u"12.34")}), 1, ""},
         // values of no number kind
