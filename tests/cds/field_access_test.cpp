@@ -241,7 +241,7 @@ TEST(EditMasks, DisplayTextIsFormattedAndWrittenTextIsStoredAsGiven)
     nome->SetText(u"1234");
     EXPECT_EQ(nome->AsString(), u"1234");
     nome->SetText(u"12345678");
-    nome->SetText(u"");                       // empty text is always accepted
+    nome->SetText(u""); // empty text is always accepted
     EXPECT_EQ(nome->AsString(), u"");
     EXPECT_EQ(nome->DisplayText(), u"     -   ");
     EXPECT_EQ(nome->EditMaskText(), u"_____-___");
