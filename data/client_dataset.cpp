@@ -250,35 +250,93 @@ std::vector<uint8_t> TCustomClientDataSet::DataPacket()
     return FSavedPacket ? *FSavedPacket : std::vector<uint8_t>{};
 }
 
+DSRef<IDSBase> TCustomClientDataSet::TableFromPacket(const std::vector<uint8_t>& packet, bool last) const
+{
+    DSRef<IDSBase> table = NewTable();
+    engine::EngineResult r = table->AppendData(packet.data(), packet.size(), last ? 1 : 0);
+    if (r == engine::DBERR_NONE) {
+        // A packet without any field layout (an empty one) is no table.
+        engine::DSProps props{};
+        if (table->GetProps(&props) != engine::DBERR_NONE || props.iFields <= 0)
+            r = engine::DBERR_NOMETADATA;
+    }
+    if (r != engine::DBERR_NONE) {
+        char buffer[2049] = {};
+        std::u16string message;
+        if (table->GetErrorString(r, buffer) == engine::DBERR_NONE && buffer[0])
+            message = core::FromUtf8(buffer);
+        else
+            message = EngineMessage(r);
+        throw EDBClient(message, r);
+    }
+    return table;
+}
+
+// The new data is read and taken into a table of its own before anything is
+// closed: a file that cannot be read or a packet the engine rejects leaves the
+// dataset as it was. When the new data cannot be opened either (fields that do
+// not fit it), the dataset gets back what it held and is reopened if it was open.
+void TCustomClientDataSet::ReplaceData(std::vector<uint8_t> packet, const std::function<std::vector<uint8_t>()>& reread)
+{
+    DSRef<IDSBase> table = TableFromPacket(packet, true);
+    const bool wasActive = Active();
+    Close();
+    FDSBase = {};
+    std::optional<std::vector<uint8_t>> previous = std::move(FSavedPacket);
+    FSavedPacket.reset();
+    try {
+        if (reread) {
+            packet = reread();
+            table = TableFromPacket(packet, true);
+        }
+        FSavedPacket = std::move(packet);
+        FDSBase = std::move(table);
+        FlagScope opening(FOpeningFile);
+        Open();
+    } catch (...) {
+        FDSBase = {};
+        FSavedPacket = std::move(previous);
+        if (wasActive) {
+            try {
+                Open();
+            } catch (...) {
+                // the error that matters is the one of the new data
+            }
+        }
+        throw;
+    }
+}
+
 void TCustomClientDataSet::SetDataPacket(std::vector<uint8_t> packet)
 {
+    if (!packet.empty()) {
+        ReplaceData(std::move(packet), nullptr);
+        return;
+    }
     Close();
     FSavedPacket.reset();
     FDSBase = {};
-    if (packet.empty())
-        return;
-    FSavedPacket = std::move(packet);
-    Open();
 }
 
 void TCustomClientDataSet::LoadFromStream(core::TStream& stream)
 {
-    Close();
-    FDSBase = {};
-    ReadDataPacket(stream, false);
-    FlagScope opening(FOpeningFile);
-    Open();
+    std::vector<uint8_t> packet(static_cast<size_t>(std::max<int64_t>(stream.Remaining(), 0)));
+    if (!packet.empty())
+        stream.ReadBuffer(packet.data(), packet.size());
+    ReplaceData(std::move(packet), nullptr);
 }
 
 void TCustomClientDataSet::LoadFromFile(const std::u16string& fileName)
 {
-    const std::u16string name = fileName.empty() ? FFileName : fileName;
-    Close();
-    FDSBase = {};
-    FSavedPacket.reset();
-    FSavedPacket = core::LoadFile(FilePath(name));
-    FlagScope opening(FOpeningFile);
-    Open();
+    const std::string path = FilePath(fileName.empty() ? FFileName : fileName);
+    std::vector<uint8_t> packet = core::LoadFile(path);
+    // Closing saves the data to FileName; when that is the file being loaded,
+    // what it holds then is what the dataset opens.
+    std::error_code ec;
+    const bool savedThere =
+        !FFileName.empty() && Active() && std::filesystem::equivalent(FilePath(FFileName), path, ec) && !ec;
+    ReplaceData(std::move(packet),
+                savedThere ? std::function<std::vector<uint8_t>()>([path] { return core::LoadFile(path); }) : nullptr);
 }
 
 void TCustomClientDataSet::SaveToStream(core::TStream& stream, TDataPacketFormat format)
@@ -317,26 +375,13 @@ void TCustomClientDataSet::OpenCursor(bool infoQuery)
     if (!FDSBase) {
         if (!FSavedPacket)
             DatabaseError(msg::MissingDataPacket, this);
-        DSRef<IDSBase> table = NewTable();
-        engine::EngineResult r = table->AppendData(FSavedPacket->data(), FSavedPacket->size(), FProviderEOF ? 1 : 0);
-        if (r == engine::DBERR_NONE) {
-            // A packet without any field layout (an empty one) is no table.
-            engine::DSProps props{};
-            if (table->GetProps(&props) != engine::DBERR_NONE || props.iFields <= 0)
-                r = engine::DBERR_NOMETADATA;
-        }
-        if (r != engine::DBERR_NONE) {
+        try {
+            FDSBase = TableFromPacket(*FSavedPacket, FProviderEOF);
+        } catch (const EDBClient&) {
             // A packet the engine rejects is dropped: reopening must not retry it.
             FSavedPacket.reset();
-            char buffer[2049] = {};
-            std::u16string message;
-            if (table->GetErrorString(r, buffer) == engine::DBERR_NONE && buffer[0])
-                message = core::FromUtf8(buffer);
-            else
-                message = EngineMessage(r);
-            throw EDBClient(message, r);
+            throw;
         }
-        FDSBase = std::move(table);
     }
     TDataSet::OpenCursor(infoQuery);
     if (!infoQuery) {

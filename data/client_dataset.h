@@ -15,6 +15,7 @@
 #include "core/stream.h"
 #include "data/dataset.h"
 #include "data/filter/filter_expr.h"
+#include "data/filter/filter_locate.h"
 #include "data/filter/filter_options.h"
 #include "data/index_defs.h"
 #include "data/persist_data_packet.h"
@@ -300,6 +301,10 @@ private:
     static_assert(sizeof(TRecInfo) == 6);
 
     engine::DSRef<engine::IDSBase> NewTable() const;
+    // A new table holding `packet`; raises the engine's message when it rejects it.
+    engine::DSRef<engine::IDSBase> TableFromPacket(const std::vector<uint8_t>& packet, bool last) const;
+    // Closes and opens `packet` (or, with `reread`, what that answers after the close) in place of the data.
+    void ReplaceData(std::vector<uint8_t> packet, const std::function<std::vector<uint8_t>()>& reread);
     void AddFieldDesc(const std::vector<engine::DSFLDDesc>& descs, size_t& next, int& fieldNo, TFieldDefs& defs,
                       int depth);
     void InitBufferPointers(bool readCursorProps);
@@ -322,9 +327,9 @@ private:
     // Steps a cursor of the dataset's own order from the record `from`
     // until the lookup cursor accepts a record, and puts that one there.
     engine::EngineResult SeekAccepted(const std::vector<uint8_t>& from, bool goForward);
-    // With `prefixLastQuoted` the last quoted value is a prefix (Locate's partial key).
-    std::vector<uint8_t> ParseFilterText(const std::u16string& text, TFilterOptions options,
-                                         bool prefixLastQuoted = false) const;
+    std::vector<uint8_t> ParseFilterText(const std::u16string& text, TFilterOptions options) const;
+    // "field = value and ..." of Locate and Lookup, each value a constant of its field's type.
+    std::vector<uint8_t> LocateFilter(const std::vector<TLocateKey>& keys, TFilterOptions options) const;
     // A constraint or default expression of a field (or of the record, with no field name).
     std::vector<uint8_t> ParseExpression(const std::u16string& text, TParserOptions parserOptions,
                                          const std::u16string& fieldName) const;

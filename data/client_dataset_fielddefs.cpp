@@ -7,6 +7,7 @@
 
 #include "core/ustring.h"
 #include "data/client_dataset.h"
+#include "data/packet_attribute.h"
 
 namespace data {
 
@@ -171,17 +172,17 @@ void TCustomClientDataSet::AddFieldDesc(const std::vector<engine::DSFLDDesc>& de
     }
     const std::string rawName(d.szName, strnlen(d.szName, DSNAMELEN));
     std::u16string name = core::FromUtf8(rawName);
-    if (rawName.size() == DSNAMELEN - 1) {
-        char optName[DSNAMELEN] = "FIELDNAME";
-        std::uint32_t type = 0, length = 0;
-        const void* value = nullptr;
-        if (FDSBase->GetOptParameter(0, static_cast<std::uint32_t>(i + 1), optName, &type, &length, &value) ==
-                DBERR_NONE &&
-            value && length > 0) {
-            const auto* p = static_cast<const char*>(value);
-            name = core::FromUtf8(std::string_view(p, strnlen(p, length)));
-        }
-    }
+    // A name the descriptor could not hold whole: its first 31 bytes (or
+    // fewer, cut before a character) and the whole name in "FIELDNAME".
+    char optName[DSNAMELEN] = {};
+    std::snprintf(optName, sizeof optName, "%s", kFieldNameAttr);
+    std::uint32_t type = 0, length = 0;
+    const void* value = nullptr;
+    std::string full;
+    if (FDSBase->GetOptParameter(0, static_cast<std::uint32_t>(i + 1), optName, &type, &length, &value) == DBERR_NONE &&
+        AttrText(type, value, length, full) && !full.empty() &&
+        (rawName.size() == DSNAMELEN - 1 || full.compare(0, rawName.size(), rawName) == 0))
+        name = core::FromUtf8(full);
     const std::u16string baseName = name;
     for (int n = 1; defs.IndexOf(name) >= 0; ++n)
         name = core::FromUtf8(fmt::format("{}_{}", core::ToUtf8(baseName), n));
@@ -265,13 +266,24 @@ void TCustomClientDataSet::CreateDataSet()
         InitFieldDefsFromFields();
     TFieldDefs& defs = FieldDefs();
     std::vector<DSFLDDesc> descs;
+    // Names longer than a descriptor holds: (field number, whole name).
+    std::vector<std::pair<std::uint32_t, std::string>> longNames;
     std::function<void(TFieldDef*, const std::u16string&)> add = [&](TFieldDef* def, const std::u16string& defName) {
         const EngineType e = MapDefinition(def->DataType(), def->Size(), def->Precision());
         if (e.Type == fldUNKNOWN || ((e.Type == fldADT || e.Type == fldARRAY) && !def->HasChildDefs()))
             DatabaseErrorFmt(this, "Field '{}' is of an unsupported type", core::ToUtf8(def->Name()));
         DSFLDDesc d{};
         const std::string name = core::ToUtf8(defName);
-        std::snprintf(d.szName, sizeof d.szName, "%s", name.c_str());
+        if (name.size() >= sizeof d.szName) {
+            // The first 31 bytes, cut before a character rather than inside it.
+            size_t cut = sizeof d.szName - 1;
+            while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+                --cut;
+            std::memcpy(d.szName, name.data(), cut);
+            longNames.emplace_back(static_cast<std::uint32_t>(descs.size() + 1), name);
+        } else {
+            std::memcpy(d.szName, name.data(), name.size());
+        }
         d.iFldType = e.Type;
         d.iFldSubType =
             def->Attributes().Contains(TFieldAttribute::faFixed) && e.Type == fldZSTRING ? fldstFIXED : e.SubType;
@@ -300,7 +312,17 @@ void TCustomClientDataSet::CreateDataSet()
     if (descs.empty())
         DatabaseError(msg::NoFieldsDefined);
     engine::DSRef<engine::IDSBase> table = NewTable();
-    const EngineResult r = table->Create(static_cast<std::uint32_t>(descs.size()), descs.data(), "");
+    EngineResult r = table->Create(static_cast<std::uint32_t>(descs.size()), descs.data(), "");
+    for (size_t k = 0; k < longNames.size() && r == DBERR_NONE; ++k) {
+        // A string with a 2-byte length that counts its terminating zero.
+        const std::string& name = longNames[k].second;
+        std::vector<uint8_t> value{static_cast<uint8_t>(name.size() + 1), static_cast<uint8_t>((name.size() + 1) >> 8)};
+        value.insert(value.end(), name.begin(), name.end());
+        value.push_back(0);
+        constexpr std::uint32_t kVaryingString2 = (dsfldZSTRING << 16) | dsVaryingFldType | 2;
+        r = table->AddOptParameter(longNames[k].first, kFieldNameAttr, kVaryingString2,
+                                   static_cast<std::uint32_t>(value.size()), value.data());
+    }
     if (r != DBERR_NONE) {
         FDSBase = std::move(table);
         const std::u16string message = EngineMessage(r);

@@ -52,14 +52,19 @@ private:
 
 } // namespace
 
-std::vector<uint8_t> TCustomClientDataSet::ParseFilterText(const std::u16string& text, TFilterOptions options,
-                                                           bool prefixLastQuoted) const
+std::vector<uint8_t> TCustomClientDataSet::ParseFilterText(const std::u16string& text, TFilterOptions options) const
 {
     TDataSetFieldSource source(*this);
     TExprParser parser(source, true, nullptr, u"", {TParserOption::poExtSyntax}, options, u"");
-    parser.SetPrefixLastQuoted(prefixLastQuoted);
     parser.SetExprParams(text, options, {TParserOption::poExtSyntax}, u"");
     return parser.FilterData();
+}
+
+std::vector<uint8_t> TCustomClientDataSet::LocateFilter(const std::vector<TLocateKey>& keys,
+                                                        TFilterOptions options) const
+{
+    TDataSetFieldSource source(*this);
+    return LocateFilterData(source, keys, options);
 }
 
 std::vector<uint8_t> TCustomClientDataSet::ParseExpression(const std::u16string& text, TParserOptions parserOptions,
@@ -137,6 +142,14 @@ void TCustomClientDataSet::SetFiltered(bool value)
     }
     CheckBrowseMode();
     if (value != Filtered()) {
+        // The status filter is cleared: its view of the change log goes with
+        // it, as when StatusFilter is set to [].
+        if (FStatusFilter.Bits() != 0) {
+            if (!FFieldsIndex && FIndexName == u"CHANGEINDEX")
+                SetIndexName(u"DEFAULT_ORDER");
+            Check(FDSBase->SetProp(engine::dspropCHANGEINDEX_VIEW, 0));
+            FStatusFilter = {};
+        }
         DropFindCursor();
         Check(FDSCursor->MoveToBOF());
         if (value) {

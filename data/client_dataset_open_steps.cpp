@@ -12,38 +12,12 @@
 #include "data/db_error.h"
 #include "data/field.h"
 #include "data/fields.h"
+#include "data/packet_attribute.h"
 #include "engine/packetformat.h"
 
 namespace data {
 
 namespace {
-
-// An attribute value without its length prefix; fixed values lose their
-// trailing terminators.
-bool AttrBytes(std::uint32_t type, const void* value, std::uint32_t length, const uint8_t*& data, std::size_t& size)
-{
-    const auto* p = static_cast<const uint8_t*>(value);
-    if (!p)
-        return false;
-    if (engine::IsVarying(type)) {
-        const std::uint32_t w = engine::SizeBits(type);
-        if ((w != 1 && w != 2 && w != 4) || length < w)
-            return false;
-        std::uint32_t n = 0;
-        for (std::uint32_t k = 0; k < w; ++k)
-            n |= std::uint32_t{p[k]} << (8 * k);
-        if (n > length - w)
-            return false;
-        data = p + w;
-        size = n;
-    } else {
-        data = p;
-        size = length;
-    }
-    while (size > 0 && data[size - 1] == 0 && engine::BaseType(type) == engine::dsfldZSTRING)
-        --size;
-    return true;
-}
 
 std::int64_t AttrInteger(const uint8_t* data, std::size_t size, bool isSigned)
 {

@@ -63,6 +63,8 @@ void TDataSet::EndInsertAppend()
     try {
         DoOnNewRecord();
     } catch (...) {
+        // The new record is abandoned: streams the handler opened on it write nowhere.
+        DetachBlobStreams();
         UpdateCursorPos();
         FreeFieldBuffers();
         SetState(TDataSetState::dsBrowse);
@@ -172,6 +174,9 @@ void TDataSet::Delete()
     DoBeforeDelete();
     DoBeforeScroll();
     CheckOperation(&TDataSet::InternalDelete, OnDeleteError);
+    // The record is gone (an edit of it is dropped): streams still open on it
+    // must not store into the record whose buffer takes its place.
+    DetachBlobStreams();
     FreeFieldBuffers();
     SetState(TDataSetState::dsBrowse);
     Resync({});

@@ -147,6 +147,12 @@ void TBCDField::SetDecimalText(const std::string& text, const std::u16string& sh
                            core::FromUtf8(fmt::format("{:.15g}", FMaxValue)));
     }
     uint8_t* buf = IOBuffer(34);
+    PackDecimalText(text, shown, buf);
+    SetData(buf);
+}
+
+void TBCDField::PackDecimalText(const std::string& text, const std::u16string& shown, uint8_t* buf) const
+{
     const int precision = EffectivePrecision();
     const int scale = std::min(FSize, precision);
     const engine::EngineResult r = engine::BcdFromText(text, precision, scale, buf, 34);
@@ -161,7 +167,6 @@ void TBCDField::SetDecimalText(const std::string& text, const std::u16string& sh
     }
     if (r != engine::DBERR_NONE)
         FloatTextError(shown, DisplayName());
-    SetData(buf);
 }
 
 void TBCDField::SetAsString(const std::u16string& value)
@@ -170,6 +175,23 @@ void TBCDField::SetAsString(const std::u16string& value)
         Clear();
         return;
     }
+    SetDecimalText(DecimalTextOf(value), value);
+}
+
+// The value as given, not yet rounded to the field's scale; digits beyond
+// its precision raise the field's range error.
+core::Variant TBCDField::TextValue(const std::u16string& text) const
+{
+    if (text.empty())
+        return core::Null();
+    const std::string decimal = DecimalTextOf(text);
+    uint8_t buf[34];
+    PackDecimalText(decimal, text, buf);
+    return core::FromUtf8(decimal);
+}
+
+std::string TBCDField::DecimalTextOf(const std::u16string& value) const
+{
     // Plain decimal text goes in digit for digit; other number forms
     // (exponents) through a double.
     std::string text;
@@ -198,7 +220,7 @@ void TBCDField::SetAsString(const std::u16string& value)
             FloatTextError(value, DisplayName());
         text = fmt::format("{:.{}f}", v, std::min(FSize, EffectivePrecision()) + 10);
     }
-    SetDecimalText(text, value);
+    return text;
 }
 
 void TBCDField::SetAsFloat(double value)

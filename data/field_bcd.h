@@ -43,6 +43,7 @@ public:
     // than Size are rounded half away from zero.
     void SetAsString(const std::u16string& value) override;
     void SetVarValue(const core::Variant& value) override;
+    core::Variant TextValue(const std::u16string& text) const override;
 
     // The value as decimal text ("-", digits, "." and Size decimals); false when null.
     bool GetDecimalText(std::string& text) const;
@@ -51,6 +52,11 @@ protected:
     TBCDField(components::TComponent* owner, TFieldType type, int size);
     // Stores decimal text ("-", digits, optional "." and digits).
     void SetDecimalText(const std::string& text, const std::u16string& shown);
+    // Packs decimal text into 34 bytes at the field's precision and scale;
+    // raises the range error for too many digits, else the number error.
+    void PackDecimalText(const std::string& text, const std::u16string& shown, uint8_t* buf) const;
+    // Non-empty text as SetAsString reads it, as decimal text for SetDecimalText.
+    std::string DecimalTextOf(const std::u16string& value) const;
     int EffectivePrecision() const { return FPrecision > 0 ? FPrecision : 32; }
 
     int FPrecision = 0;

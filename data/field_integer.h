@@ -146,10 +146,18 @@ public:
             Clear();
             return;
         }
-        int64_t v = 0;
-        if (!ParseIntegerText<T>(value, v))
-            IntegerTextError(value, DisplayName());
-        SetValue(v);
+        SetValue(ParseText(value));
+    }
+
+    // A value beyond the field type's range raises the range error.
+    core::Variant TextValue(const std::u16string& text) const override
+    {
+        if (text.empty())
+            return core::Null();
+        const int64_t v = ParseText(text);
+        if (v < FMinRange || v > FMaxRange)
+            RangeError(v, FMinRange, FMaxRange);
+        return v;
     }
 
     void SetVarValue(const core::Variant& value) override { SetNumberVariant(value); }
@@ -161,6 +169,15 @@ protected:
     {
         SetDataTypeInit(type);
         SetValidChars("+-0123456789");
+    }
+
+    // Non-empty integer text, or the field's error.
+    int64_t ParseText(const std::u16string& text) const
+    {
+        int64_t v = 0;
+        if (!ParseIntegerText<T>(text, v))
+            IntegerTextError(text, DisplayName());
+        return v;
     }
 
     // The stored value; false when it is null.

@@ -28,6 +28,12 @@ public:
 
     void SetTextImpl(const std::u16string& value) override;
 
+    // The value `text` stands for, read the way SetAsString reads it, without
+    // storing it: null for empty text, else an int64 (integer fields), a
+    // double (floating-point fields) or plain decimal text (BCD fields).
+    // Text that is no such number raises the field's own error.
+    virtual core::Variant TextValue(const std::u16string& text) const;
+
 protected:
     // The format of GetText: the display format for display text, else the
     // edit format, or the display format when no edit format is set.

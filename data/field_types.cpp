@@ -204,6 +204,16 @@ void TNumericField::SetTextImpl(const std::u16string& value)
     SetAsString(text);
 }
 
+core::Variant TNumericField::TextValue(const std::u16string& text) const
+{
+    if (text.empty())
+        return core::Null();
+    double v = 0;
+    if (!ParseFloat(text, v))
+        FloatTextError(text, DisplayName());
+    return v;
+}
+
 int32_t TNumericField::RoundToInteger(double value) const
 {
     const double v = std::nearbyint(value);
@@ -477,10 +487,7 @@ void TFloatField::SetAsString(const std::u16string& value)
         Clear();
         return;
     }
-    double v = 0;
-    if (!ParseFloat(value, v))
-        FloatTextError(value, DisplayName());
-    SetAsFloat(v);
+    SetAsFloat(std::get<double>(TextValue(value)));
 }
 
 void TFloatField::SetVarValue(const core::Variant& value)

@@ -138,6 +138,10 @@ std::uint16_t TFilterExpr::PutField(TExprNode* node)
     const std::u16string written =
         FParserOptions.Contains(TParserOption::poFieldNameGiven) ? f.FieldName : core::VarToStr(node->FData);
     std::string name = FUnicodeEnabled ? core::ToUtf8(written) : FSource.TranslateToStored(written);
+    // A name longer than the table's field descriptors hold is not theirs
+    // (they keep its first bytes): such a field is found by its number.
+    if (name.size() >= static_cast<std::size_t>(engine::DSNAMELEN) && f.FieldNo >= 1)
+        name.clear();
     if (name.size() < 257)
         name.resize(257, '\0');
     else

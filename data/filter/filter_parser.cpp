@@ -81,7 +81,6 @@ void TExprParser::SetExprParams(const std::u16string& text, TFilterOptions optio
     FParserOptions = parserOptions;
     FFieldName = fieldName;
     FNesting = 0;
-    FLastQuoted = nullptr;
     FFilter = std::make_unique<TFilterExpr>(FSource, FFieldMap, options, parserOptions, fieldName, FUnicodeEnabled);
     FFilter->DecimalSeparator = FDecimalSeparator;
     FLexer = std::make_unique<TExprLexer>(FText, FDecimalSeparator);
@@ -114,8 +113,6 @@ void TExprParser::SetExprParams(const std::u16string& text, TFilterOptions optio
         Error(filtermsg::NotBoolean);
     }
     CheckFields(root, aggregate);
-    if (FPrefixLastQuoted && FLastQuoted)
-        FLastQuoted->FPartial = true;
     FFilterData = FFilter->GetFilterData(root);
 }
 
@@ -357,8 +354,6 @@ TExprNode* TExprParser::ParsePrimary()
         n->FDataType = n->FNumericLit ? F::ftFloat : F::ftString;
         n->FDataSize = n->FNumericLit ? 0 : static_cast<int>(FLexer->TokenString().size());
         n->FScopeKind = TExprScopeKind::skConst;
-        if (!n->FNumericLit)
-            FLastQuoted = n;
         FLexer->NextToken();
         return n;
     }

@@ -29,11 +29,6 @@ public:
     void SetExprParams(const std::u16string& text, TFilterOptions options, TParserOptions parserOptions,
                        const std::u16string& fieldName);
 
-    // The last quoted constant of the next texts parsed is a prefix: a field
-    // compared with it matches values that begin with its whole text,
-    // whatever the filter options (a "*" in it is an ordinary character).
-    void SetPrefixLastQuoted(bool value) { FPrefixLastQuoted = value; }
-
     const std::vector<std::uint8_t>& FilterData() const { return FFilterData; }
     int DataSize() const { return static_cast<int>(FFilterData.size()); }
     // Bit (field number - 1) set for every field read (with poFieldDepend).
@@ -72,8 +67,6 @@ private:
     std::vector<std::uint8_t> FFilterData;
     std::vector<bool> FDependentFields;
     int FNesting = 0;
-    bool FPrefixLastQuoted = false;
-    TExprNode* FLastQuoted = nullptr;
 };
 
 } // namespace data

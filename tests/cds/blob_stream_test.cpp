@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "cds_fixture.h"
+#include "data/data_source.h"
 #include "data/field_blob.h"
 #include "support/error_of.h"
 
@@ -143,4 +144,93 @@ TEST(ClientBlobStream, ErrorsAndNullValues)
     // A dataset's blob stream serves only its own fields.
     BlobTable other;
     EXPECT_EQ(t.DS->CreateBlobStream(other.Foto, TBlobStreamMode::bmRead), nullptr);
+}
+
+namespace {
+
+// A memo table (codigo, obs) with rows 1..3, shown through a window of `rows` records.
+struct MemoTable {
+    explicit MemoTable(int rows) : Owner(std::make_unique<components::TComponent>(nullptr))
+    {
+        DS = new TClientDataSet(Owner.get());
+        DS->SetName(u"Memos");
+        DS->FieldDefs().Add(u"codigo", TFieldType::ftInteger);
+        DS->FieldDefs().Add(u"obs", TFieldType::ftMemo);
+        DS->CreateDataSet();
+        Src = new TDataSource(Owner.get());
+        Src->SetDataSet(DS);
+        Link.SetBufferCount(rows);
+        Link.SetDataSource(Src);
+    }
+    ~MemoTable() { Link.SetDataSource(nullptr); }
+    void Fill()
+    {
+        for (int i = 1; i <= 3; ++i) {
+            DS->Append();
+            DS->FieldByName(u"codigo")->SetAsInteger(i);
+            DS->FieldByName(u"obs")->SetAsString(u"memo" + core::FromUtf8(std::to_string(i)));
+            DS->Post();
+        }
+        DS->First();
+    }
+    std::u16string MemoOf(int codigo)
+    {
+        EXPECT_TRUE(DS->Locate(u"codigo", codigo, {}));
+        return DS->FieldByName(u"obs")->AsString();
+    }
+    std::unique_ptr<components::TComponent> Owner;
+    TClientDataSet* DS;
+    TDataSource* Src;
+    TDataLink Link;
+};
+
+} // namespace
+
+// A stream left open while its record is deleted (or while a new record is
+// abandoned because OnNewRecord failed) writes nowhere afterwards: not into
+// the record whose buffer takes the deleted one's place, and it does not make
+// the next post fail.
+TEST(ClientBlobStream, StreamsOfARecordThatIsGoneWriteNothing)
+{
+    for (const int rows : {3, 1}) {
+        SCOPED_TRACE(rows);
+        MemoTable t(rows);
+        REQUIRE_ENGINE_EDITS(*t.DS);
+        t.Fill();
+        t.DS->Edit();
+        auto s = t.DS->CreateBlobStream(t.DS->FieldByName(u"obs"), TBlobStreamMode::bmWrite);
+        s->WriteBuffer("xyz", 3);
+        t.DS->Delete();
+        EXPECT_EQ(t.DS->RecordCount(), 2);
+        t.DS->Next();
+        t.DS->Edit();
+        t.DS->FieldByName(u"codigo")->SetAsInteger(33);
+        EXPECT_NO_THROW(t.DS->Post());
+        EXPECT_EQ(ErrorOf([&] { s->WriteBuffer("x", 1); }), "Stream write error");
+        s.reset();
+        EXPECT_EQ(t.MemoOf(2), u"memo2");
+        EXPECT_EQ(t.MemoOf(33), u"memo3");
+    }
+    {
+        MemoTable t(3);
+        REQUIRE_ENGINE_EDITS(*t.DS);
+        t.Fill();
+        std::unique_ptr<TDataSetBlobStream> s;
+        t.DS->OnNewRecord = TDataSetNotifyEvent::Bind(t.DS, [&](TDataSet* ds) {
+            s = ds->CreateBlobStream(ds->FieldByName(u"obs"), TBlobStreamMode::bmWrite);
+            s->WriteBuffer("xyz", 3);
+            DatabaseError(u"no new rows here");
+        });
+        EXPECT_EQ(ErrorOf([&] { t.DS->Append(); }), "no new rows here");
+        t.DS->OnNewRecord = {};
+        EXPECT_EQ(t.DS->State(), TDataSetState::dsBrowse);
+        t.DS->First();
+        t.DS->Edit();
+        t.DS->FieldByName(u"codigo")->SetAsInteger(11);
+        EXPECT_NO_THROW(t.DS->Post());
+        s.reset();
+        EXPECT_EQ(t.MemoOf(11), u"memo1");
+        EXPECT_EQ(t.MemoOf(3), u"memo3");
+        EXPECT_EQ(t.DS->RecordCount(), 3);
+    }
 }

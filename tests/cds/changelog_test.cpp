@@ -112,6 +112,38 @@ TEST(ChangeLog, StatusFilterViews)
     EXPECT_EQ(Codes(ds), (std::vector<int>{1, 3, 4}));
 }
 
+// Turning Filtered on or off clears the status filter, and with it its view
+// of the change log: every record shows again, in the default order.
+TEST(ChangeLog, FilteredClearsTheStatusFilterView)
+{
+    struct Case {
+        const char16_t* filter;
+        std::vector<int> filtered;
+    };
+    for (const Case& c : {Case{u"", {1, 2, 3}}, Case{u"codigo > 1", {2, 3}}}) {
+        SCOPED_TRACE(core::ToUtf8(c.filter));
+        Scenario s({{1, u"Ana"}, {2, u"Bruno"}});
+        auto& ds = *s.DataSet;
+        ds.MergeChangeLog();
+        AddRow(ds, 3, u"Carla");
+        ds.SetFilter(c.filter);
+        ds.SetStatusFilter({TUpdateStatus::usInserted});
+        ASSERT_EQ(ds.RecordCount(), 1);
+        ds.SetFilteredProp(true);
+        EXPECT_EQ(ds.StatusFilter().Bits(), 0u);
+        EXPECT_EQ(ds.IndexName(), u"DEFAULT_ORDER");
+        EXPECT_EQ(Codes(ds), c.filtered);
+        EXPECT_EQ(ds.RecordCount(), static_cast<int>(c.filtered.size()));
+        ds.SetFilteredProp(false);
+        EXPECT_EQ(Codes(ds), (std::vector<int>{1, 2, 3}));
+        // the view is back: a status filter set again shows the inserted record only
+        ds.SetStatusFilter({TUpdateStatus::usInserted});
+        EXPECT_EQ(Codes(ds), std::vector<int>{3});
+        ds.SetStatusFilter({});
+        EXPECT_EQ(ds.RecordCount(), 3);
+    }
+}
+
 TEST(ChangeLog, CloseAndOpenKeepTheChangeLog)
 {
     Scenario s({{1, u"Ana"}, {2, u"Bruno"}});
