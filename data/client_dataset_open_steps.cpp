@@ -68,7 +68,10 @@ std::vector<uint8_t> ConstraintAttr(const std::u16string& message, const std::ve
     entry.insert(entry.end(), blob.begin(), blob.end());
     if (entry.size() > 0xFFFF)
         throw EDatabaseError(u"Expression too large");
-    std::vector<uint8_t> value{static_cast<uint8_t>(entry.size()), static_cast<uint8_t>(entry.size() >> 8)};
+    std::vector<uint8_t> value;
+    value.reserve(entry.size() + 2);
+    value.push_back(static_cast<uint8_t>(entry.size()));
+    value.push_back(static_cast<uint8_t>(entry.size() >> 8));
     value.insert(value.end(), entry.begin(), entry.end());
     return value;
 }

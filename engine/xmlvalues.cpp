@@ -143,7 +143,7 @@ EngineResult AppendValue(std::string& out, std::uint32_t type, const std::uint8_
     case dsfldFMTBCD: {
         std::string t = BcdToText(p, static_cast<std::int32_t>(kPacketBcdSize));
         if (t.find_first_not_of("0.-") == std::string::npos)
-            t = "0";
+            t.assign(1, '0'); // (assigning a literal trips a false -Wrestrict in GCC 12 at -O3)
         out += t;
         break;
     }
