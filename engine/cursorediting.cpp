@@ -94,16 +94,21 @@ EngineResult DSCursor::InsertRecord(const std::uint8_t* recBuf) noexcept
     if (EngineResult e = EditAllowed())
         return e;
     const TableData& d = table_->data();
-    std::vector<std::uint8_t> work, given;
+    // the record is composed in the cursor's scratch buffer (the table copies
+    // it into its slot before anything can call back into the cursor)
+    std::vector<std::uint8_t>& work = work_;
+    std::vector<std::uint8_t> given;
+    const bool detail = linked_ && master_;
     try {
         work.assign(static_cast<std::size_t>(d.recSize), 0);
-        given.assign(recBuf, recBuf + d.recSize);
+        if (detail)
+            given.assign(recBuf, recBuf + d.recSize);
     } catch (...) {
         return DBERR_NOMEMORY;
     }
     // a detail record takes its master's link values, whatever the buffer holds
     std::uint32_t link = 0;
-    if (linked_ && master_) {
+    if (detail) {
         if (FieldLinked()) {
             if (!linkKeySet_ || masterSlot_ == 0)
                 return DBERR_NOMASTERRECORD;
@@ -111,8 +116,8 @@ EngineResult DSCursor::InsertRecord(const std::uint8_t* recBuf) noexcept
             return e;
         }
         FillLinkFields(given.data());
+        recBuf = given.data();
     }
-    recBuf = given.data();
     for (const DSFLDDesc& f : fields_) {
         const bool autoInc = f.iFldSubType == fldstAUTOINC && f.iFldLen == 4;
         if (EmptyRequired(f, recBuf) && !autoInc)

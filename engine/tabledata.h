@@ -6,12 +6,39 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/collation.h"
 #include "engine/dstypes.h"
 
 namespace engine {
+
+// Allocates the record store without initialising it: a size given without
+// a value leaves the bytes as they are (loading writes every byte of a
+// record itself); sizes given with a value fill as usual.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitAllocator<U>;
+    };
+    UninitAllocator() = default;
+    template <class U>
+    UninitAllocator(const UninitAllocator<U>&) noexcept
+    {}
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using RowBytes = std::vector<std::uint8_t, UninitAllocator<std::uint8_t>>;
 
 // Blob values of a table, numbered from 1.
 struct BlobStore {
@@ -32,7 +59,7 @@ struct TableData {
     std::vector<DSFLDDesc> fields;
     std::int32_t recSize = 0;
     std::int32_t dataSize = 0;        // record size without the blank bytes
-    std::vector<std::uint8_t> rows;   // slot k at (k - 1) * recSize
+    RowBytes rows;                    // slot k at (k - 1) * recSize
     std::vector<std::uint8_t> attrs;  // slot k at k - 1
     std::vector<std::uint32_t> seq;   // insertion order per slot; empty = slot number
     std::vector<std::uint32_t> links; // nested tables: master link number per slot
