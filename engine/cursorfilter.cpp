@@ -69,27 +69,40 @@ EngineResult DSCursor::BuildFilteredOrder()
     try {
         if (!access_)
             access_ = std::make_shared<StoredRecordAccess>(table_->data());
-        const std::vector<std::uint32_t> order = base_->Slots();
         bool onlyExpressions = true;
         for (const FilterEntry& f : filters_)
             onlyExpressions = onlyExpressions && f.program;
-        if (onlyExpressions) {
+        bool storageOrder = true; // the base order lists the slots ascending
+        std::uint32_t prev = 0;
+        base_->ForEachSlot([&](std::uint32_t s) {
+            storageOrder = storageOrder && s > prev;
+            prev = s;
+        });
+        if (onlyExpressions && storageOrder) {
+            base_->ForEachSlot([&](std::uint32_t s) {
+                if (Passes(s))
+                    slots.push_back(s);
+            });
+        } else if (onlyExpressions) {
             // Expressions have no side effects, so they are tested in storage order:
             // walking a sorted base order would touch the records at random and
             // pay a cache miss per record. Marks: 1 in the base order, 2 passes.
             std::vector<std::uint8_t> mark(static_cast<std::size_t>(table_->data().SlotCount()) + 1, 0);
-            for (std::uint32_t s : order)
+            base_->ForEachSlot([&](std::uint32_t s) {
                 if (s < mark.size())
                     mark[s] = 1;
+            });
             for (std::uint32_t s = 1; s < mark.size(); ++s)
                 if (mark[s] && Passes(s))
                     mark[s] = 2;
-            for (std::uint32_t s : order)
+            base_->ForEachSlot([&](std::uint32_t s) {
                 if (s < mark.size() && mark[s] == 2)
                     slots.push_back(s);
+            });
         } else {
             // function filters are called in the base order, the order the client
-            // sees the records in
+            // sees the records in (a copy: a filter may change the table)
+            const std::vector<std::uint32_t> order = base_->Slots();
             for (std::uint32_t s : order)
                 if (Passes(s))
                     slots.push_back(s);
