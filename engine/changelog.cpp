@@ -108,7 +108,7 @@ EngineResult DSBASE::EditInsert(const std::uint8_t* rec, std::uint32_t* slotOut,
     try {
         if (d_.nested && slotsOfLink_.size() <= link)
             slotsOfLink_.resize(link + 1);
-        slot = d_.AddSlot();
+        slot = d_.AddSlotWith(rec);
     } catch (...) {
         return DBERR_NOMEMORY;
     }
@@ -123,7 +123,6 @@ EngineResult DSBASE::EditInsert(const std::uint8_t* rec, std::uint32_t* slotOut,
     }
     forward_.erase(slot);
     std::uint8_t* r = d_.Rec(slot);
-    std::memcpy(r, rec, static_cast<std::size_t>(d_.recSize));
     bool usedAutoInc = false;
     if (!autoIncDisabled_)
         for (const auto& f : d_.fields)

@@ -22,6 +22,8 @@ enum class ConstraintAttr { None, Record, Field, Default };
 
 ConstraintAttr KindOf(const std::string& name)
 {
+    if (name.size() < 11 || (name[0] != 'Q' && name[0] != 'q'))
+        return ConstraintAttr::None;
     for (const char* n : {"QORRECORD_X", "QORRECORD_CL"})
         if (strcasecmp(name.c_str(), n) == 0)
             return ConstraintAttr::Record;

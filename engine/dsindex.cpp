@@ -277,7 +277,11 @@ EngineResult DSIndex::Insert(std::uint32_t slot)
     // its place in insertion order
     if (const std::uint32_t at = std::exchange(insertionPoint_, 0); at != 0)
         return InsertAt(at, slot);
-    if (keys_.empty() && !t_->nested && (list_.size() == 0 || t_->Seq(list_.at(list_.size())) < t_->Seq(slot))) {
+    // (the newest slot of a table whose records keep their slots comes after
+    // every record listed)
+    const bool newest = t_->seq.empty() && slot == t_->SlotCount();
+    if (keys_.empty() && !t_->nested &&
+        (list_.size() == 0 || newest || t_->Seq(list_.at(list_.size())) < t_->Seq(slot))) {
         list_.insert(list_.size() + 1, slot);
         lastPos_ = list_.size();
         ++modCount_;

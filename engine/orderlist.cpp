@@ -60,9 +60,23 @@ void OrderList::setOwner(std::uint32_t slot, std::uint32_t blockId)
 
 void OrderList::fenAdd(std::uint32_t idx, int delta)
 {
-    const std::size_t n = orderIds_.size();
+    const std::size_t n = fen_.size() - 1; // the tree's size
     for (std::size_t j = idx + 1; j <= n; j += j & (~j + 1))
         fen_[j] = static_cast<std::uint32_t>(static_cast<std::int64_t>(fen_[j]) + delta);
+}
+
+void OrderList::fenAppend(std::uint32_t count)
+{
+    // the tree covers the order indices but the last, which holds count
+    const std::size_t j = orderIds_.size();
+    const std::size_t from = j - (j & (~j + 1));
+    auto prefix = [&](std::size_t i) {
+        std::uint32_t s = 0;
+        for (; i > 0; i &= i - 1)
+            s += fen_[i];
+        return s;
+    };
+    fen_.push_back(count + prefix(j - 1) - prefix(from));
 }
 
 void OrderList::fenRebuild()
@@ -297,7 +311,14 @@ void OrderList::insert(std::uint32_t pos, std::uint32_t slot, std::uint64_t key)
         posOfBlock_.push_back(0);
         for (std::size_t i = bi + 1; i < orderIds_.size(); ++i)
             posOfBlock_[orderIds_[i]] = static_cast<std::uint32_t>(i);
-        fenRebuild();
+        if (bi + 2 == orderIds_.size()) {
+            // the last block split (entries appended): the tree grows by one
+            // count instead of being summed up again
+            fenAdd(bi, -static_cast<int>(rest));
+            fenAppend(rest);
+        } else {
+            fenRebuild();
+        }
     }
 }
 

@@ -79,6 +79,7 @@ private:
     void setOwner(std::uint32_t slot, std::uint32_t blockId);
     void fenAdd(std::uint32_t idx, int delta);
     void fenRebuild();
+    void fenAppend(std::uint32_t count);
 
     std::vector<Block> blocks_;             // by block id
     std::vector<std::uint32_t> orderIds_;   // block ids in order

@@ -80,6 +80,10 @@ struct TableData {
     bool Live(std::uint32_t slot) const { return isDelta || (attrs[slot - 1] & dsIsNotVisible) == 0; }
     // Appends a zeroed slot; returns its number.
     std::uint32_t AddSlot();
+    // Appends a slot holding a copy of a record (not one of this table's).
+    std::uint32_t AddSlotWith(const std::uint8_t* rec);
+    // Room for `bytes` of records (amortised: at least twice the room before).
+    void ReserveRows(std::size_t bytes);
 };
 
 } // namespace engine
