@@ -220,7 +220,7 @@ private:
     // it, with the fields past the old ones null, then taken over.
     struct Relayout {
         std::vector<DSFLDDesc> fields;
-        RowBytes rows;
+        RowStore rows;
         std::int32_t recSize = 0, dataSize = 0;
     };
     EngineResult PrepareRelayout(std::vector<DSFLDDesc> fields, Relayout& out) const;
