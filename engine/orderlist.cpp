@@ -128,12 +128,14 @@ void OrderList::blockInsert(Block& b, std::uint32_t off, std::uint32_t slot, std
     }
     if (back) {
         const std::uint32_t at = b.head + off;
-        std::memmove(b.s.data() + at + 1, b.s.data() + at, (b.n - off) * sizeof(std::uint32_t));
-        b.s[at] = slot;
-        if (keyed_) {
-            std::memmove(b.k.data() + at + 1, b.k.data() + at, (b.n - off) * sizeof(std::uint64_t));
-            b.k[at] = key;
+        if (off < b.n) {
+            std::memmove(b.s.data() + at + 1, b.s.data() + at, (b.n - off) * sizeof(std::uint32_t));
+            if (keyed_)
+                std::memmove(b.k.data() + at + 1, b.k.data() + at, (b.n - off) * sizeof(std::uint64_t));
         }
+        b.s[at] = slot;
+        if (keyed_)
+            b.k[at] = key;
     } else {
         const std::uint32_t h = b.head;
         std::memmove(b.s.data() + h - 1, b.s.data() + h, off * sizeof(std::uint32_t));
