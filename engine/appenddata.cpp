@@ -269,16 +269,21 @@ static bool LoadFlatRows(const DSEXTRACT& x, TableData& d, EngineResult* result)
     *result = DBERR_DATAPACKETMISMATCH;
     if (rows < x.header().rows)
         return true;
-    for (std::size_t i = 0; i < rows; ++i) {
-        std::uint8_t* rec = d.rows.data() + (base + i) * rs;
+    // everything the loop uses in locals: its byte stores could otherwise
+    // alias them and have them read again after each store
+    std::uint8_t* rec = d.rows.data() + base * rs;
+    std::uint8_t* attr = d.attrs.data() + base;
+    const Plan* const pl = plan.data();
+    const std::size_t np = plan.size();
+    for (std::size_t i = 0; i < rows; ++i, rec += rs) {
         std::memset(rec, 0, rs);
         if (size - pos < 1 + sb)
             return true;
-        d.attrs[base + i] = p[pos];
+        attr[i] = p[pos];
         const std::uint8_t* bits = p + pos + 1;
         pos += 1 + sb;
-        for (std::size_t j = 0; j < plan.size(); ++j) {
-            const Plan& c = plan[j];
+        for (std::size_t j = 0; j < np; ++j) {
+            const Plan c = pl[j];
             const unsigned b = (bits[j / 4] >> (2 * (j % 4))) & 3u;
             if (b) {
                 rec[c.nullOff] = (b & 1) ? BLANK_NULL : BLANK_NOTCHANGED;

@@ -132,16 +132,57 @@ EngineResult DSIndex::SortAndAssign(std::vector<std::uint32_t> slots)
         for (std::size_t i = 0; i < slots.size(); ++i)
             items[i] = Item{KeyOf(t_->Rec(slots[i])), t_->Link(slots[i]), slots[i]};
         const bool desc = keys_[0].descending;
+        // first by (link, abbreviated key) alone, touching no record; then
+        // each run of equal ones by the records (a run's records are few and
+        // stay in the cache while it is sorted)
         std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
             if (a.link != b.link)
                 return a.link < b.link;
-            if (a.key != b.key)
-                return (a.key < b.key) != desc;
-            const int r = CompareRecords(t_->Rec(a.slot), a.link, t_->Rec(b.slot), b.link);
+            return a.key != b.key && (a.key < b.key) != desc;
+        });
+        // A run's first key field as text once, not at every comparison.
+        struct Tie {
+            const char* text; // nullptr: null
+            std::uint32_t len, seq, slot;
+        };
+        std::vector<Tie> run;
+        const KeyField& k0 = keys_[0];
+        auto tieLess = [&](const Tie& a, const Tie& b) {
+            int r;
+            if (!a.text || !b.text)
+                r = !a.text == !b.text ? 0 : (!a.text ? -1 : 1);
+            else if (a.len == b.len && std::memcmp(a.text, b.text, a.len) == 0)
+                r = 0;
+            else
+                r = t_->coll->Compare(a.text, a.len, b.text, b.len, k0.caseInsensitive);
+            if (k0.descending)
+                r = -r;
+            for (std::size_t k = 1; r == 0 && k < keys_.size(); ++k)
+                r = CompareKeyField(keys_[k], t_->Rec(a.slot), t_->Rec(b.slot), *t_->coll);
             if (r)
                 return r < 0;
-            return t_->Seq(a.slot) < t_->Seq(b.slot);
-        });
+            return a.seq < b.seq;
+        };
+        for (std::size_t from = 0; from < items.size();) {
+            std::size_t to = from + 1;
+            while (to < items.size() && items[to].link == items[from].link && items[to].key == items[from].key)
+                ++to;
+            if (to - from > 1) {
+                run.clear();
+                for (std::size_t i = from; i < to; ++i) {
+                    const std::uint8_t* r = t_->Rec(items[i].slot);
+                    const std::uint8_t* p = r + k0.offset;
+                    const bool null = r[k0.nullOffset] != 0;
+                    run.push_back(Tie{null ? nullptr : reinterpret_cast<const char*>(p),
+                                      null ? 0u : static_cast<std::uint32_t>(StringLength(p, k0.length)),
+                                      t_->Seq(items[i].slot), items[i].slot});
+                }
+                std::sort(run.begin(), run.end(), tieLess);
+                for (std::size_t i = from; i < to; ++i)
+                    items[i].slot = run[i - from].slot;
+            }
+            from = to;
+        }
         if (unique()) {
             for (std::size_t i = 1; i < items.size(); ++i) {
                 const Item& a = items[i - 1];
