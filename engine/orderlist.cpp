@@ -95,53 +95,54 @@ void OrderList::fenRebuild()
 void OrderList::fill(Block& b, const std::uint32_t* slots, const std::uint64_t* keys, std::uint32_t n,
                      std::uint32_t room, std::uint32_t head) const
 {
-    std::vector<std::uint32_t> s(room);
-    std::copy(slots, slots + n, s.begin() + head);
-    std::vector<std::uint64_t> k;
+    std::unique_ptr<std::uint32_t[]> s(new std::uint32_t[room]);
+    std::copy(slots, slots + n, s.get() + head);
+    std::unique_ptr<std::uint64_t[]> k;
     if (keyed_) {
-        k.resize(room);
-        std::copy(keys, keys + n, k.begin() + head);
+        k.reset(new std::uint64_t[room]);
+        std::copy(keys, keys + n, k.get() + head);
     }
-    b.s.swap(s);
-    b.k.swap(k);
+    b.s = std::move(s);
+    b.k = std::move(k);
+    b.room = room;
     b.head = head;
     b.n = n;
 }
 
 void OrderList::blockInsert(Block& b, std::uint32_t off, std::uint32_t slot, std::uint64_t key) const
 {
-    const auto room = static_cast<std::uint32_t>(b.s.size());
+    const std::uint32_t room = b.room;
     const bool back = off >= b.n - off; // fewer entries after the insertion point
     const bool frontRoom = b.head > 0, backRoom = b.head + b.n < room;
     if (!frontRoom && !backRoom) {
         // no room (blocks made by assign hold their entries exactly): the
         // storage of a full block, all the room on the side of the insert
         const std::uint32_t cap = std::max(kBlockMax, b.n + 1);
-        fill(b, b.slots(), keyed_ ? b.k.data() + b.head : nullptr, b.n, cap, back ? 0 : cap - b.n);
+        fill(b, b.slots(), keyed_ ? b.k.get() + b.head : nullptr, b.n, cap, back ? 0 : cap - b.n);
     } else if (back ? !backRoom : !frontRoom) {
         // room only on the other side: the entries move over to it once
         const std::uint32_t to = back ? 0 : room - b.n;
-        std::memmove(b.s.data() + to, b.s.data() + b.head, b.n * sizeof(std::uint32_t));
+        std::memmove(b.s.get() + to, b.s.get() + b.head, b.n * sizeof(std::uint32_t));
         if (keyed_)
-            std::memmove(b.k.data() + to, b.k.data() + b.head, b.n * sizeof(std::uint64_t));
+            std::memmove(b.k.get() + to, b.k.get() + b.head, b.n * sizeof(std::uint64_t));
         b.head = to;
     }
     if (back) {
         const std::uint32_t at = b.head + off;
         if (off < b.n) {
-            std::memmove(b.s.data() + at + 1, b.s.data() + at, (b.n - off) * sizeof(std::uint32_t));
+            std::memmove(b.s.get() + at + 1, b.s.get() + at, (b.n - off) * sizeof(std::uint32_t));
             if (keyed_)
-                std::memmove(b.k.data() + at + 1, b.k.data() + at, (b.n - off) * sizeof(std::uint64_t));
+                std::memmove(b.k.get() + at + 1, b.k.get() + at, (b.n - off) * sizeof(std::uint64_t));
         }
         b.s[at] = slot;
         if (keyed_)
             b.k[at] = key;
     } else {
         const std::uint32_t h = b.head;
-        std::memmove(b.s.data() + h - 1, b.s.data() + h, off * sizeof(std::uint32_t));
+        std::memmove(b.s.get() + h - 1, b.s.get() + h, off * sizeof(std::uint32_t));
         b.s[h - 1 + off] = slot;
         if (keyed_) {
-            std::memmove(b.k.data() + h - 1, b.k.data() + h, off * sizeof(std::uint64_t));
+            std::memmove(b.k.get() + h - 1, b.k.get() + h, off * sizeof(std::uint64_t));
             b.k[h - 1 + off] = key;
         }
         b.head = h - 1;
@@ -153,15 +154,15 @@ void OrderList::blockErase(Block& b, std::uint32_t off) const
 {
     const std::uint32_t h = b.head;
     if (off < b.n - 1 - off) {
-        std::memmove(b.s.data() + h + 1, b.s.data() + h, off * sizeof(std::uint32_t));
+        std::memmove(b.s.get() + h + 1, b.s.get() + h, off * sizeof(std::uint32_t));
         if (keyed_)
-            std::memmove(b.k.data() + h + 1, b.k.data() + h, off * sizeof(std::uint64_t));
+            std::memmove(b.k.get() + h + 1, b.k.get() + h, off * sizeof(std::uint64_t));
         b.head = h + 1;
     } else {
         const std::uint32_t at = h + off;
-        std::memmove(b.s.data() + at, b.s.data() + at + 1, (b.n - 1 - off) * sizeof(std::uint32_t));
+        std::memmove(b.s.get() + at, b.s.get() + at + 1, (b.n - 1 - off) * sizeof(std::uint32_t));
         if (keyed_)
-            std::memmove(b.k.data() + at, b.k.data() + at + 1, (b.n - 1 - off) * sizeof(std::uint64_t));
+            std::memmove(b.k.get() + at, b.k.get() + at + 1, (b.n - 1 - off) * sizeof(std::uint64_t));
     }
     --b.n;
 }
@@ -302,7 +303,7 @@ void OrderList::insert(std::uint32_t pos, std::uint32_t slot, std::uint64_t key)
         Block& src = blocks_[id];
         Block& dst = blocks_[newId];
         const std::uint32_t half = src.n / 2, rest = src.n - half;
-        const std::uint64_t* keys = keyed_ ? src.k.data() + src.head : nullptr;
+        const std::uint64_t* keys = keyed_ ? src.k.get() + src.head : nullptr;
         fill(dst, src.slots() + half, keyed_ ? keys + half : nullptr, rest, kBlockMax, 0);
         Block left;
         fill(left, src.slots(), keys, half, kBlockMax, kBlockMax - half);
@@ -342,8 +343,9 @@ void OrderList::erase(std::uint32_t pos)
     if (b.n == 0 && orderIds_.size() > 1) {
         // drop the empty block from the order; its storage is reused by nobody
         // (ids stay stable), keep it small
-        std::vector<std::uint32_t>().swap(b.s);
-        std::vector<std::uint64_t>().swap(b.k);
+        b.s.reset();
+        b.k.reset();
+        b.room = 0;
         b.head = 0;
         orderIds_.erase(orderIds_.begin() + bi);
         for (std::size_t i = bi; i < orderIds_.size(); ++i)
@@ -393,7 +395,7 @@ std::size_t OrderList::memoryBytes() const
 {
     std::size_t n = owner_.capacity() * 4 + orderIds_.capacity() * 4 + posOfBlock_.capacity() * 4 + fen_.capacity() * 4;
     for (const auto& b : blocks_)
-        n += b.s.capacity() * 4 + b.k.capacity() * 8 + sizeof(Block);
+        n += std::size_t{b.room} * (keyed_ ? 12 : 4) + sizeof(Block);
     return n;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -61,11 +62,11 @@ private:
     // both sides once it has been inserted into, so that inserting next to
     // either end moves few entries.
     struct Block {
-        std::vector<std::uint32_t> s; // storage
-        std::vector<std::uint64_t> k; // keyed lists: the keys, at the same places
-        std::uint32_t head = 0, n = 0;
+        std::unique_ptr<std::uint32_t[]> s; // storage of `room` entries
+        std::unique_ptr<std::uint64_t[]> k; // keyed lists: the keys, at the same places
+        std::uint32_t room = 0, head = 0, n = 0;
         std::uint32_t slot(std::size_t i) const { return s[head + i]; }
-        const std::uint32_t* slots() const { return s.data() + head; }
+        const std::uint32_t* slots() const { return s.get() + head; }
     };
     std::uint64_t key(const Block& b, std::size_t i) const { return keyed_ ? b.k[b.head + i] : 0; }
     // Storage of `room` entries holding n entries from `head` on.
