@@ -121,7 +121,8 @@ EngineResult DSBASE::EditInsert(const std::uint8_t* rec, std::uint32_t* slotOut,
             return DBERR_NOMEMORY;
         }
     }
-    forward_.erase(slot);
+    if (!forward_.empty())
+        forward_.erase(slot);
     std::uint8_t* r = d_.Rec(slot);
     bool usedAutoInc = false;
     if (!autoIncDisabled_)
