@@ -100,15 +100,45 @@ void Collation::BuildPrimaryTables()
         std::uint8_t* table = which == 0 ? primaryCs_ : primaryCi_;
         if (!c || (!singleByte_ && !utf8))
             continue;
-        // Characters that continue a contraction, or that a context prefix
-        // changes: their weight depends on their neighbours.
         UErrorCode err = U_ZERO_ERROR;
+        const bool numeric = ucol_getAttribute(c, UCOL_NUMERIC_COLLATION, &err) == UCOL_ON;
+        // The characters of the code page that may be summed up: no combining
+        // mark, no digit of a numeric collation, one primary byte of their own.
+        std::uint8_t primary[256] = {};
+        bool plain[256] = {};
+        USet* summable = uset_openEmpty();
+        for (int b = 1; b < 256; ++b) {
+            UChar u = 0;
+            if (singleByte_)
+                u = table_[b];
+            else if (b < 0x80)
+                u = static_cast<UChar>(b);
+            else
+                continue;
+            if (U16_IS_SURROGATE(u) || u_getCombiningClass(u) != 0 ||
+                (numeric && u_charType(u) == U_DECIMAL_DIGIT_NUMBER))
+                continue;
+            plain[b] = true;
+            std::uint8_t key[64];
+            const int32_t n = ucol_getSortKey(c, &u, 1, key, sizeof key);
+            // exactly one primary byte before the level separator
+            if (n >= 2 && n <= static_cast<int32_t>(sizeof key) && key[0] > 1 && key[1] == 1) {
+                primary[b] = key[0];
+                uset_add(summable, u);
+            }
+        }
+        // Characters whose weight changes after such characters: the later
+        // characters of a contraction, or of a context prefix, that begins
+        // with summable ones (a contraction that begins otherwise is never
+        // reached from summed characters, which stop at the first other one).
         USet* contractions = uset_openEmpty();
-        USet* later = uset_openEmpty();
+        USet* joins = uset_openEmpty();
+        err = U_ZERO_ERROR;
         ucol_getContractionsAndExpansions(c, contractions, nullptr, true, &err);
         if (U_FAILURE(err)) {
+            uset_close(summable);
             uset_close(contractions);
-            uset_close(later);
+            uset_close(joins);
             continue;
         }
         const int32_t items = uset_getItemCount(contractions);
@@ -127,33 +157,23 @@ void Collation::BuildPrimaryTables()
             int32_t at = 0;
             UChar32 cp = 0;
             U16_NEXT(str.data(), at, len, cp);
-            while (at < len) {
+            bool reachable = uset_contains(summable, cp);
+            while (at < len && reachable) {
                 U16_NEXT(str.data(), at, len, cp);
-                uset_add(later, cp);
+                uset_add(joins, cp);
+                reachable = uset_contains(summable, cp);
             }
         }
-        err = U_ZERO_ERROR;
-        const bool numeric = ucol_getAttribute(c, UCOL_NUMERIC_COLLATION, &err) == UCOL_ON;
         for (int b = 1; b < 256; ++b) {
-            UChar u = 0;
-            if (singleByte_)
-                u = table_[b];
-            else if (b < 0x80)
-                u = static_cast<UChar>(b);
-            else
-                continue;
-            if (U16_IS_SURROGATE(u) || uset_contains(later, u) || u_getCombiningClass(u) != 0 ||
-                (numeric && u_charType(u) == U_DECIMAL_DIGIT_NUMBER))
+            const UChar u = singleByte_ ? table_[b] : static_cast<UChar>(b);
+            if (!plain[b] || uset_contains(joins, u))
                 continue;
             standsAlone_[which][b] = true;
-            std::uint8_t key[64];
-            const int32_t n = ucol_getSortKey(c, &u, 1, key, sizeof key);
-            // exactly one primary byte before the level separator
-            if (n >= 2 && n <= static_cast<int32_t>(sizeof key) && key[0] > 1 && key[1] == 1)
-                table[b] = key[0];
+            table[b] = primary[b];
         }
+        uset_close(summable);
         uset_close(contractions);
-        uset_close(later);
+        uset_close(joins);
     }
 }
 

@@ -39,6 +39,13 @@ const std::vector<std::string>& TrickyTexts()
             "abcdefgL", "abcdefgll", "abcdefgch", "abcdefgaa", "ABCDEFGH", "abcdefghé", "abcdefghe",  "\xc2\xa0x",
             " x",       "x",         "!",         "~",         "@home",    "_x",        "Zürich",     "Zurich",
         };
+        // U+FDD1 (a noncharacter) begins contractions with letters in ICU's
+        // root collation
+        for (const char* x : {"\xef\xb7\x91L", "a\xef\xb7\x91L",
+                              "abcdefg\xef\xb7\x91"
+                              "4",
+                              "LLLLLLLLLx"})
+            v.push_back(x);
         const std::string base(49, 'a'), upper(49, 'A');
         for (char last : {'a', 'b', 'A', 'B', 'z', '0', '9', '-'}) {
             v.push_back(base + last);
