@@ -2,6 +2,7 @@
 // A filtered cursor moves over an order of its own that holds the records of
 // its base order passing every filter; positions, counts, sequence numbers,
 // ranges and key searches then all work on that order unchanged.
+#include <bit>
 #include <cstring>
 #include <new>
 #include <string>
@@ -86,17 +87,22 @@ EngineResult DSCursor::BuildFilteredOrder()
         } else if (onlyExpressions) {
             // Expressions have no side effects, so they are tested in storage order:
             // walking a sorted base order would touch the records at random and
-            // pay a cache miss per record. Marks: 1 in the base order, 2 passes.
-            std::vector<std::uint8_t> mark(static_cast<std::size_t>(table_->data().SlotCount()) + 1, 0);
+            // pay a cache miss per record. One bit per slot: set for the slots
+            // of the base order, then cleared for those that fail.
+            const std::size_t n = static_cast<std::size_t>(table_->data().SlotCount()) + 1;
+            std::vector<std::uint64_t> bits((n + 63) / 64, 0);
             base_->ForEachSlot([&](std::uint32_t s) {
-                if (s < mark.size())
-                    mark[s] = 1;
+                if (s < n)
+                    bits[s / 64] |= std::uint64_t{1} << (s % 64);
             });
-            for (std::uint32_t s = 1; s < mark.size(); ++s)
-                if (mark[s] && Passes(s))
-                    mark[s] = 2;
+            for (std::size_t w = 0; w < bits.size(); ++w)
+                for (std::uint64_t m = bits[w]; m; m &= m - 1) {
+                    const auto s = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(m)));
+                    if (!Passes(s))
+                        bits[w] &= ~(std::uint64_t{1} << (s % 64));
+                }
             base_->ForEachSlot([&](std::uint32_t s) {
-                if (s < mark.size() && mark[s] == 2)
+                if (s < n && (bits[s / 64] >> (s % 64) & 1))
                     slots.push_back(s);
             });
         } else {
