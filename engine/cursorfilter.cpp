@@ -66,6 +66,7 @@ bool DSCursor::Passes(std::uint32_t slot)
 EngineResult DSCursor::BuildFilteredOrder()
 {
     std::vector<std::uint32_t> slots;
+    std::vector<std::uint64_t> keys; // their abbreviated keys, when known
     refiltering_ = true;
     try {
         if (!access_)
@@ -80,9 +81,11 @@ EngineResult DSCursor::BuildFilteredOrder()
             prev = s;
         });
         if (onlyExpressions && storageOrder) {
-            base_->ForEachSlot([&](std::uint32_t s) {
-                if (Passes(s))
+            base_->ForEachEntry([&](std::uint32_t s, std::uint64_t k) {
+                if (Passes(s)) {
                     slots.push_back(s);
+                    keys.push_back(k);
+                }
             });
         } else if (onlyExpressions) {
             // Expressions have no side effects, so they are tested in storage order:
@@ -101,9 +104,11 @@ EngineResult DSCursor::BuildFilteredOrder()
                     if (!Passes(s))
                         bits[w] &= ~(std::uint64_t{1} << (s % 64));
                 }
-            base_->ForEachSlot([&](std::uint32_t s) {
-                if (s < n && (bits[s / 64] >> (s % 64) & 1))
+            base_->ForEachEntry([&](std::uint32_t s, std::uint64_t k) {
+                if (s < n && (bits[s / 64] >> (s % 64) & 1)) {
                     slots.push_back(s);
+                    keys.push_back(k);
+                }
             });
         } else {
             // function filters are called in the base order, the order the client
@@ -135,8 +140,13 @@ EngineResult DSCursor::BuildFilteredOrder()
             return r;
     }
     try {
-        for (std::uint32_t s : slots)
-            ix->Append(s);
+        // the base order's keys are those of the filtered one (the same key fields)
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (keys.size() == slots.size() && base_->abbreviated() == ix->abbreviated())
+                ix->Append(slots[i], keys[i]);
+            else
+                ix->Append(slots[i]);
+        }
     } catch (...) {
         ix->Clear();
         return DBERR_NOMEMORY;

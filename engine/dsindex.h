@@ -29,6 +29,8 @@ public:
     std::uint32_t keyFields() const { return static_cast<std::uint32_t>(keys_.size()); }
     const std::vector<KeyField>& keys() const { return keys_; }
     bool unique() const { return desc_.bUnique != 0; }
+    // Whether entries carry abbreviated keys (see KeyOf).
+    bool abbreviated() const { return abbreviated_; }
     int users = 0;
 
     // Validates a descriptor against the fields (9986 on a bad field number).
@@ -53,6 +55,12 @@ public:
     {
         list_.forEach(f);
     }
+    // f(slot, abbreviated key) for every entry in order.
+    template <class F>
+    void ForEachEntry(F f) const
+    {
+        list_.forEachEntry(f);
+    }
 
     EngineResult Insert(std::uint32_t slot);
     EngineResult InsertAt(std::uint32_t pos, std::uint32_t slot); // orders without keys
@@ -63,6 +71,13 @@ public:
     void Append(std::uint32_t slot)
     {
         list_.insert(list_.size() + 1, slot, KeyOf(t_->Rec(slot)));
+        ++modCount_;
+    }
+    // The same with the slot's abbreviated key taken from an order on the
+    // same keys.
+    void Append(std::uint32_t slot, std::uint64_t key)
+    {
+        list_.insert(list_.size() + 1, slot, key);
         ++modCount_;
     }
     EngineResult Remove(std::uint32_t slot);

@@ -48,6 +48,16 @@ public:
                 f(b.slot(i));
         }
     }
+    // Calls f(slot, key) for every entry in order (key 0 in an unkeyed list).
+    template <class F>
+    void forEachEntry(F f) const
+    {
+        for (auto id : orderIds_) {
+            const Block& b = blocks_[id];
+            for (std::uint32_t i = 0; i < b.n; ++i)
+                f(b.slot(i), key(b, i));
+        }
+    }
     // The first position p in [lo, hi) for which pred(slot, key) is false,
     // or hi; pred must be true on a leading part of the range and false
     // after it. Searches the blocks, then inside one block.
