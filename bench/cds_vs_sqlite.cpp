@@ -3,12 +3,15 @@
 // 1..N shuffled, nome 5-50 random letters): append, index on nome under the
 // same ICU collator, count nome LIKE 'A%', 10,000 key lookups, save and load.
 // Each benchmark runs both sides once and reports both times and their ratio
-// (client dataset / SQLite; below 1 means the client dataset is ahead).
+// (client dataset / SQLite; below 1 means the client dataset is ahead), in
+// process CPU time (the machine may be shared); a table of all lines follows
+// the run. Each side gets the names in its own string form (UTF-16 for the
+// dataset, UTF-8 for SQLite), made before the clock starts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -33,6 +36,7 @@ constexpr int kLookups = 10'000;
 struct Rows {
     std::vector<int> codigo;
     std::vector<std::string> nome;
+    std::vector<std::u16string> wide; // nome as UTF-16
     Rows()
     {
         std::mt19937 rng(7);
@@ -48,6 +52,9 @@ struct Rows {
             for (auto& c : n)
                 c = static_cast<char>((upper(rng) ? 'A' : 'a') + letter(rng));
         }
+        wide.reserve(nome.size());
+        for (const auto& n : nome)
+            wide.push_back(core::FromUtf8(n));
     }
 };
 
@@ -59,9 +66,11 @@ const Rows& TheRows()
 
 double Ms(const std::function<void()>& f)
 {
-    const auto t0 = std::chrono::steady_clock::now();
+    timespec a{}, b{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
     f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+    return 1e3 * static_cast<double>(b.tv_sec - a.tv_sec) + 1e-6 * static_cast<double>(b.tv_nsec - a.tv_nsec);
 }
 
 struct Cds {
@@ -118,11 +127,22 @@ World& TheWorld()
     return w;
 }
 
-void Report(benchmark::State& state, double cdsMs, double liteMs)
+struct Line {
+    std::string name;
+    double cdsMs, liteMs;
+};
+std::vector<Line>& Lines()
+{
+    static std::vector<Line> l;
+    return l;
+}
+
+void Report(benchmark::State& state, const char* name, double cdsMs, double liteMs)
 {
     state.counters["cds_ms"] = cdsMs;
     state.counters["sqlite_ms"] = liteMs;
     state.counters["ratio"] = liteMs > 0 ? cdsMs / liteMs : 0;
+    Lines().push_back({name, cdsMs, liteMs});
 }
 
 void BM_Append(benchmark::State& state)
@@ -138,7 +158,7 @@ void BM_Append(benchmark::State& state)
             for (int i = 0; i < kRows; ++i) {
                 ds->Append();
                 codigo->SetAsInteger(r.codigo[static_cast<std::size_t>(i)]);
-                nome->SetAsString(core::FromUtf8(r.nome[static_cast<std::size_t>(i)]));
+                nome->SetAsString(r.wide[static_cast<std::size_t>(i)]);
                 ds->Post();
             }
             ds->EnableControls();
@@ -160,7 +180,7 @@ void BM_Append(benchmark::State& state)
             sqlite3_exec(w.lite.db, "COMMIT", nullptr, nullptr, nullptr);
         });
 #endif
-        Report(state, c, l);
+        Report(state, "append", c, l);
     }
 }
 
@@ -173,7 +193,7 @@ void BM_IndexOnNome(benchmark::State& state)
 #ifdef HAVE_SQLITE3
         l = Ms([&] { sqlite3_exec(w.lite.db, "CREATE INDEX ixnome ON t(nome)", nullptr, nullptr, nullptr); });
 #endif
-        Report(state, c, l);
+        Report(state, "index on nome", c, l);
     }
 }
 
@@ -199,7 +219,7 @@ void BM_FilterLikeCount(benchmark::State& state)
             sqlite3_finalize(st);
         });
 #endif
-        Report(state, c, l);
+        Report(state, "count nome LIKE 'A%'", c, l);
         state.counters["cds_rows"] = cdsCount;
         state.counters["sqlite_rows"] = liteCount;
     }
@@ -213,7 +233,7 @@ void BM_FindKey(benchmark::State& state)
         int found = 0;
         const double c = Ms([&] {
             for (int i = 0; i < kLookups; ++i)
-                found += w.cds.ds->FindKey({core::FromUtf8(r.nome[static_cast<std::size_t>(i * 97)])});
+                found += w.cds.ds->FindKey({r.wide[static_cast<std::size_t>(i * 97)]});
         });
         double l = 0;
 #ifdef HAVE_SQLITE3
@@ -229,7 +249,7 @@ void BM_FindKey(benchmark::State& state)
             sqlite3_finalize(st);
         });
 #endif
-        Report(state, c, l);
+        Report(state, "10,000 FindKey", c, l);
         state.counters["cds_found"] = found;
     }
 }
@@ -265,10 +285,18 @@ void BM_SaveAndLoad(benchmark::State& state)
             sqlite3_close(src);
         });
 #endif
-        Report(state, c, l);
+        Report(state, "save + load a file", c, l);
     }
     std::remove(cdsFile.c_str());
     std::remove(liteFile.c_str());
+}
+
+void PrintLines()
+{
+    std::printf("\n%-22s %12s %12s %8s\n", "(CPU time)", "dataset ms", "sqlite ms", "ratio");
+    for (const Line& l : Lines())
+        std::printf("%-22s %12.1f %12.1f %8.2f\n", l.name.c_str(), l.cdsMs, l.liteMs,
+                    l.liteMs > 0 ? l.cdsMs / l.liteMs : 0.0);
 }
 
 } // namespace
@@ -278,4 +306,12 @@ BENCHMARK(BM_IndexOnNome)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterLikeCount)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAndLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintLines();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -159,11 +159,18 @@ void PrintSummary()
     });
     auto* base = static_cast<DSBASE*>(t.get());
     const double perRecord = static_cast<double>(base->MemoryBytes()) / kRows;
+    DSIDXDesc d{};
+    std::strcpy(d.szName, "byNome");
+    d.iFields = 1;
+    d.iKeyFields[0] = 2;
+    t->CreateIndex(&d);
+    const double withIndex = static_cast<double>(base->MemoryBytes()) / kRows;
     std::printf("\npacket: %.1f MB, %d rows\n", mb, kRows);
     std::printf("(CPU time, best of 3)\nmemcpy %.0f MB/s | load %.0f MB/s (%.1f%% of memcpy) | save %.0f MB/s (%.1f%% "
                 "of memcpy)\n",
                 mb / tm, mb / tl, 100.0 * tm / tl, mb / ts, 100.0 * tm / ts);
     std::printf("memory per record: %.1f bytes = %.2f x the 57-byte record\n", perRecord, perRecord / 57.0);
+    std::printf("with an index on nome: %.2f bytes (budget 1.3 x 57 + 8 = %.2f)\n", withIndex, 1.3 * 57 + 8);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/atomic_file.h"
@@ -80,6 +82,13 @@ size_t TMemoryStream::Write(const void* buffer, size_t count)
 {
     if (count == 0)
         return 0;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    if (FPos == FData.size()) {
+        // appending: no clearing of the room first
+        FData.insert(FData.end(), bytes, bytes + count);
+        FPos += count;
+        return count;
+    }
     if (FPos + count > FData.size())
         FData.resize(FPos + count);
     std::memcpy(FData.data() + FPos, buffer, count);
@@ -152,10 +161,34 @@ void SaveFileAtomically(const std::string& path, const std::vector<uint8_t>& byt
     f.Commit();
 }
 
+int64_t TFileStream::RegularFileSize() const
+{
+    struct stat st {};
+    if (fstat(fileno(FFile), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
 std::vector<uint8_t> LoadFile(const std::string& path)
 {
     TFileStream f(path, TFileMode::fmOpenRead);
     std::vector<uint8_t> out;
+    // a regular file is read into its size at once; whatever follows (a file
+    // still growing, a pipe) in pieces
+    const int64_t size = f.RegularFileSize();
+    if (size > 0) {
+        out.reserve(static_cast<size_t>(size));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        // a large file's bytes on huge pages where the system has them
+        constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+        const auto begin = (reinterpret_cast<uintptr_t>(out.data()) + kHuge - 1) & ~(kHuge - 1);
+        const auto end = (reinterpret_cast<uintptr_t>(out.data()) + out.capacity()) & ~(kHuge - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+        out.resize(static_cast<size_t>(size));
+        out.resize(f.Read(out.data(), out.size()));
+    }
     uint8_t buf[65536];
     size_t n;
     while ((n = f.Read(buf, sizeof buf)) > 0)

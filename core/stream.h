@@ -89,6 +89,8 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     // Flushes to disk; raises EWriteError when the data could not be written.
     void Flush();
+    // The size of a regular file, -1 for anything else.
+    int64_t RegularFileSize() const;
 
 private:
     std::FILE* FFile = nullptr;

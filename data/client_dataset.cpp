@@ -351,10 +351,18 @@ void TCustomClientDataSet::SaveToFile(const std::u16string& fileName, TDataPacke
     const std::u16string name = fileName.empty() ? FFileName : fileName;
     if (format == TDataPacketFormat::dfBinary && EndsWithXml(name))
         format = TDataPacketFormat::dfXML;
-    core::TMemoryStream stream;
-    SaveToStream(stream, format);
+    // What SaveToStream writes, taken as it is (no copy into a stream first).
+    if (!IsCursorOpen() && !FSavedPacket)
+        DatabaseError(msg::MissingDataPacket, this);
+    if (Active())
+        CheckBrowseMode();
+    std::vector<uint8_t> bytes;
+    if (IsCursorOpen())
+        bytes = SaveDataPacket(format);
+    else if (FSavedPacket)
+        bytes = *FSavedPacket;
     // Through a temporary file beside the target: a failed save keeps the previous file.
-    core::SaveFileAtomically(FilePath(name), stream.Bytes());
+    core::SaveFileAtomically(FilePath(name), bytes);
 }
 
 // ------------------------------------------------------------------ opening

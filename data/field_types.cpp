@@ -144,13 +144,23 @@ std::u16string TStringField::GetAsString() const
 
 void TStringField::SetAsString(const std::u16string& value)
 {
-    const std::string stored = ToStored(value);
     const size_t ioSize = static_cast<size_t>(GetIOSize());
     auto* buf = reinterpret_cast<char*>(IOBuffer(ioSize));
-    // Longer text is cut at Size bytes without error.
-    size_t n = std::min(stored.size(), static_cast<size_t>(FSize));
-    n = ::strnlen(stored.data(), n);
-    std::memcpy(buf, stored.data(), n);
+    // Longer text is cut at Size bytes without error (and at a zero character).
+    const size_t limit = static_cast<size_t>(FSize);
+    size_t n = 0;
+    bool direct = true;
+    for (char16_t c : value)
+        direct = direct && !(c >= 0x80 && (c < 0xA0 || c > 0xFF));
+    if (direct) {
+        // text the code page shares with Latin-1 goes straight in, as ToStored does
+        for (; n < value.size() && n < limit && value[n] != 0; ++n)
+            buf[n] = static_cast<char>(static_cast<unsigned char>(value[n]));
+    } else {
+        const std::string stored = ToStored(value);
+        n = ::strnlen(stored.data(), std::min(stored.size(), limit));
+        std::memcpy(buf, stored.data(), n);
+    }
     buf[n] = 0;
     if (FTransliterate && FDataSet)
         FDataSet->Translate(buf, buf, true);

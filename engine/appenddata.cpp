@@ -216,16 +216,43 @@ private:
     std::vector<std::uint32_t> slot_, link_;
 };
 
+namespace {
+
+// Copies a packet's text into a string field of `room` bytes (its width, the
+// terminator after it): up to the first zero byte, at most room - 1 bytes.
+// The bytes after the text are left as they are. Returns the length copied.
+inline std::size_t CopyText(std::uint8_t* dst, const std::uint8_t* src, std::size_t len, std::size_t room)
+{
+    const std::size_t max = std::min(len, room - 1);
+    std::size_t n = 0;
+    // eight bytes at a time while none of them is zero
+    for (; n + 8 <= max; n += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, src + n, 8);
+        if ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull)
+            break;
+        std::memcpy(dst + n, &w, 8);
+    }
+    for (; n < max && src[n]; ++n)
+        dst[n] = src[n];
+    return n;
+}
+
+} // namespace
+
 // Rows of a top level whose columns are all plain values (no blobs, ADTs or
-// nested tables), read straight into the record storage. Same checks as
-// DSEXTRACT::ReadRows; false when the table does not qualify.
+// nested tables), read straight into the record storage, one record after
+// the other (each written whole, so the storage needs no clearing first).
+// Same checks as DSEXTRACT::ReadRows; false when the table does not qualify.
 static bool LoadFlatRows(const DSEXTRACT& x, TableData& d, EngineResult* result)
 {
     const auto& L = x.levels()[0];
+    enum class Kind : std::uint8_t { Fixed4, Fixed, Text, Counted };
     struct Plan {
-        std::int32_t type, off, nullOff, len;
-        std::uint32_t vs;
+        Kind kind;
         bool varying;
+        std::uint32_t vs;
+        std::int32_t off, nullOff, len;
     };
     std::vector<Plan> plan;
     for (std::size_t j = 0; j < L.cols.size(); ++j) {
@@ -234,7 +261,14 @@ static bool LoadFlatRows(const DSEXTRACT& x, TableData& d, EngineResult* result)
         if ((c.type & dsPseudoFldType) || c.nested >= 0 || f.iFldType == fldBLOB || f.iFldType == fldBCD ||
             f.iFldType == fldFMTBCD)
             return false;
-        plan.push_back({f.iFldType, f.iFldOffsInRec, f.iNullOffsInRec, f.iFldLen, c.valueSize, IsVarying(c.type)});
+        Kind kind = Kind::Fixed;
+        if (f.iFldType == fldZSTRING)
+            kind = Kind::Text;
+        else if (f.iFldType == fldUNICODE || f.iFldType == fldVARBYTES)
+            kind = Kind::Counted;
+        else if (!IsVarying(c.type) && c.valueSize == 4 && f.iFldLen >= 4)
+            kind = Kind::Fixed4;
+        plan.push_back({kind, IsVarying(c.type), c.valueSize, f.iFldOffsInRec, f.iNullOffsInRec, f.iFldLen});
     }
     const std::uint8_t* p = x.data();
     const std::size_t size = x.size();
@@ -246,20 +280,26 @@ static bool LoadFlatRows(const DSEXTRACT& x, TableData& d, EngineResult* result)
     const std::size_t rs = static_cast<std::size_t>(d.recSize);
     d.rows.reserve((base + rows) * rs);
     AdviseHugePages(d.rows.data(), d.rows.capacity());
-    d.rows.resize((base + rows) * rs, 0);
+    d.rows.resize((base + rows) * rs); // written record by record below
     d.attrs.resize(base + rows, 0);
     *result = DBERR_DATAPACKETMISMATCH;
     if (rows < x.header().rows)
         return true;
-    for (std::size_t i = 0; i < rows; ++i) {
+    // everything the loop uses in locals: its byte stores could otherwise
+    // alias them and have them read again after each store
+    std::uint8_t* rec = d.rows.data() + base * rs;
+    std::uint8_t* attr = d.attrs.data() + base;
+    const Plan* const pl = plan.data();
+    const std::size_t np = plan.size();
+    for (std::size_t i = 0; i < rows; ++i, rec += rs) {
+        std::memset(rec, 0, rs);
         if (size - pos < 1 + sb)
             return true;
-        std::uint8_t* rec = d.rows.data() + (base + i) * rs;
-        d.attrs[base + i] = p[pos];
+        attr[i] = p[pos];
         const std::uint8_t* bits = p + pos + 1;
         pos += 1 + sb;
-        for (std::size_t j = 0; j < plan.size(); ++j) {
-            const Plan& c = plan[j];
+        for (std::size_t j = 0; j < np; ++j) {
+            const Plan c = pl[j];
             const unsigned b = (bits[j / 4] >> (2 * (j % 4))) & 3u;
             if (b) {
                 rec[c.nullOff] = (b & 1) ? BLANK_NULL : BLANK_NOTCHANGED;
@@ -279,18 +319,16 @@ static bool LoadFlatRows(const DSEXTRACT& x, TableData& d, EngineResult* result)
                 return true;
             const std::uint8_t* src = p + pos;
             pos += l;
-            if (c.type == fldZSTRING) {
-                std::size_t n = std::min<std::size_t>(l, static_cast<std::size_t>(c.len) - 1);
-                const void* z = n ? std::memchr(src, 0, n) : nullptr;
-                if (z)
-                    n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(z) - src);
-                std::memcpy(v, src, n);
-            } else if (c.type == fldUNICODE || c.type == fldVARBYTES) {
+            switch (c.kind) {
+            case Kind::Fixed4: std::memcpy(v, src, 4); break;
+            case Kind::Text: CopyText(v, src, l, static_cast<std::size_t>(c.len)); break;
+            case Kind::Counted: {
                 const std::size_t n = std::min<std::size_t>(l, static_cast<std::size_t>(c.len) - 2);
                 Wr16(v, static_cast<std::uint32_t>(n));
                 std::memcpy(v + 2, src, n);
-            } else {
-                std::memcpy(v, src, std::min<std::size_t>(l, static_cast<std::size_t>(c.len)));
+                break;
+            }
+            case Kind::Fixed: std::memcpy(v, src, std::min<std::size_t>(l, static_cast<std::size_t>(c.len))); break;
             }
         }
     }

@@ -115,7 +115,7 @@ EngineResult DSBASE::EditInsert(const std::uint8_t* rec, std::uint32_t* slotOut,
     try {
         if (d_.nested && slotsOfLink_.size() <= link)
             slotsOfLink_.resize(link + 1);
-        slot = d_.AddSlot();
+        slot = d_.AddSlotWith(rec);
     } catch (...) {
         return DBERR_NOMEMORY;
     }
@@ -128,9 +128,9 @@ EngineResult DSBASE::EditInsert(const std::uint8_t* rec, std::uint32_t* slotOut,
             return DBERR_NOMEMORY;
         }
     }
-    forward_.erase(slot);
+    if (!forward_.empty())
+        forward_.erase(slot);
     std::uint8_t* r = d_.Rec(slot);
-    std::memcpy(r, rec, static_cast<std::size_t>(d_.recSize));
     bool usedAutoInc = false;
     if (const DSFLDDesc* f = AutoIncField(); f && !autoIncDisabled_) {
         Wr32(r + f->iFldOffsInRec, static_cast<std::uint32_t>(autoIncValue_));

@@ -2,9 +2,12 @@
 #include "engine/collation.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
+#include <unicode/uset.h>
+#include <unicode/utf16.h>
 
 #include <map>
 #include <mutex>
@@ -84,8 +87,94 @@ std::shared_ptr<const Collation> Collation::Get(std::int32_t lcid, std::int32_t 
     }
     if (cv)
         ucnv_close(cv);
+    c->BuildPrimaryTables();
     g_cache.emplace(key, c);
     return c;
+}
+
+void Collation::BuildPrimaryTables()
+{
+    const bool utf8 = cpName_ == "UTF-8";
+    for (int which = 0; which < 2; ++which) {
+        UCollator* c = which == 0 ? cs_ : ci_;
+        std::uint8_t* table = which == 0 ? primaryCs_ : primaryCi_;
+        if (!c || (!singleByte_ && !utf8))
+            continue;
+        UErrorCode err = U_ZERO_ERROR;
+        const bool numeric = ucol_getAttribute(c, UCOL_NUMERIC_COLLATION, &err) == UCOL_ON;
+        // The characters of the code page that may be summed up: no combining
+        // mark, no digit of a numeric collation, one primary byte of their own.
+        std::uint8_t primary[256] = {};
+        bool plain[256] = {};
+        USet* summable = uset_openEmpty();
+        for (int b = 1; b < 256; ++b) {
+            UChar u = 0;
+            if (singleByte_)
+                u = table_[b];
+            else if (b < 0x80)
+                u = static_cast<UChar>(b);
+            else
+                continue;
+            if (U16_IS_SURROGATE(u) || u_getCombiningClass(u) != 0 ||
+                (numeric && u_charType(u) == U_DECIMAL_DIGIT_NUMBER))
+                continue;
+            plain[b] = true;
+            std::uint8_t key[64];
+            const int32_t n = ucol_getSortKey(c, &u, 1, key, sizeof key);
+            // exactly one primary byte before the level separator
+            if (n >= 2 && n <= static_cast<int32_t>(sizeof key) && key[0] > 1 && key[1] == 1) {
+                primary[b] = key[0];
+                uset_add(summable, u);
+            }
+        }
+        // Characters whose weight changes after such characters: the later
+        // characters of a contraction, or of a context prefix, that begins
+        // with summable ones (a contraction that begins otherwise is never
+        // reached from summed characters, which stop at the first other one).
+        USet* contractions = uset_openEmpty();
+        USet* joins = uset_openEmpty();
+        err = U_ZERO_ERROR;
+        ucol_getContractionsAndExpansions(c, contractions, nullptr, true, &err);
+        if (U_FAILURE(err)) {
+            uset_close(summable);
+            uset_close(contractions);
+            uset_close(joins);
+            continue;
+        }
+        const int32_t items = uset_getItemCount(contractions);
+        std::vector<UChar> str(64);
+        for (int32_t i = 0; i < items; ++i) {
+            UChar32 from = 0, to = 0;
+            err = U_ZERO_ERROR;
+            int32_t len = uset_getItem(contractions, i, &from, &to, str.data(), static_cast<int32_t>(str.size()), &err);
+            if (err == U_BUFFER_OVERFLOW_ERROR) {
+                str.resize(static_cast<std::size_t>(len) + 1);
+                err = U_ZERO_ERROR;
+                len = uset_getItem(contractions, i, &from, &to, str.data(), static_cast<int32_t>(str.size()), &err);
+            }
+            if (U_FAILURE(err) || len <= 0)
+                continue;
+            int32_t at = 0;
+            UChar32 cp = 0;
+            U16_NEXT(str.data(), at, len, cp);
+            bool reachable = uset_contains(summable, cp);
+            while (at < len && reachable) {
+                U16_NEXT(str.data(), at, len, cp);
+                uset_add(joins, cp);
+                reachable = uset_contains(summable, cp);
+            }
+        }
+        for (int b = 1; b < 256; ++b) {
+            const UChar u = singleByte_ ? table_[b] : static_cast<UChar>(b);
+            if (!plain[b] || uset_contains(joins, u))
+                continue;
+            standsAlone_[which][b] = true;
+            table[b] = primary[b];
+        }
+        uset_close(summable);
+        uset_close(contractions);
+        uset_close(joins);
+    }
 }
 
 Collation::~Collation()
@@ -138,8 +227,24 @@ std::string Collation::FromUtf16(const char16_t* s, std::size_t len) const
     return out;
 }
 
+bool Collation::WidenInto(const char* s, std::size_t len, char16_t* buf, std::size_t cap) const
+{
+    if (!singleByte_ || len > cap)
+        return false;
+    for (std::size_t i = 0; i < len; ++i)
+        buf[i] = table_[static_cast<unsigned char>(s[i])];
+    return true;
+}
+
 int Collation::Compare(const char* a, std::size_t la, const char* b, std::size_t lb, bool ci) const
 {
+    char16_t sa[128], sb[128];
+    if (WidenInto(a, la, sa, 128) && WidenInto(b, lb, sb, 128)) {
+        const UCollationResult r =
+            ucol_strcoll(ci ? ci_ : cs_, reinterpret_cast<const UChar*>(sa), static_cast<int32_t>(la),
+                         reinterpret_cast<const UChar*>(sb), static_cast<int32_t>(lb));
+        return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+    }
     thread_local std::u16string wa, wb;
     Widen(a, la, wa);
     Widen(b, lb, wb);
@@ -165,6 +270,36 @@ void Collation::AppendSortKey(const char* s, std::size_t len, bool ci, std::stri
                             reinterpret_cast<uint8_t*>(out.data() + start), n);
     }
     out.resize(start + static_cast<std::size_t>(n > 0 ? n - 1 : 0)); // drop the terminating zero
+}
+
+std::uint64_t Collation::PrimaryPrefixFromSortKey(const char* s, std::size_t len, bool ci) const
+{
+    thread_local std::string key;
+    key.clear();
+    AppendSortKey(s, len, ci, key);
+    std::uint64_t k = 0;
+    for (std::size_t i = 0; i < 8 && i < key.size() && key[i] != 1; ++i)
+        k |= std::uint64_t{static_cast<unsigned char>(key[i])} << (56 - 8 * i);
+    return k;
+}
+
+std::uint64_t Collation::PrimaryPrefix(const char* s, std::size_t len, bool ci) const
+{
+    const std::uint8_t* w = ci ? primaryCi_ : primaryCs_;
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    std::uint64_t k = 0;
+    std::size_t i = 0;
+    for (; i < 8 && i < len; ++i) {
+        const std::uint8_t v = w[p[i]];
+        if (!v)
+            return PrimaryPrefixFromSortKey(s, len, ci);
+        k = (k << 8) | v;
+    }
+    // the character after the last one summed up must not be one whose
+    // weight joins with it (a contraction's continuation)
+    if (i < len && !standsAlone_[ci ? 1 : 0][p[i]])
+        return PrimaryPrefixFromSortKey(s, len, ci);
+    return i == 0 ? 0 : k << (8 * (8 - i));
 }
 
 } // namespace engine

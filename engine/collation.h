@@ -27,6 +27,13 @@ public:
     int Compare(const char* a, std::size_t la, const char* b, std::size_t lb, bool ci) const;
     // Appends the ICU sort key of the text (comparable with memcmp).
     void AppendSortKey(const char* s, std::size_t len, bool ci, std::string& out) const;
+    // The first eight bytes of the text's primary weights (the sort key up to
+    // its first level separator), zero-padded, as a big-endian number: when
+    // the prefixes of two texts differ they are ordered as the texts are;
+    // equal prefixes decide nothing. Texts whose leading characters each
+    // have a one-byte primary weight of their own are summed up from a table,
+    // others through the sort key.
+    std::uint64_t PrimaryPrefix(const char* s, std::size_t len, bool ci) const;
     // 8-bit text (this code page) to UTF-16 and back.
     std::u16string ToUtf16(const char* s, std::size_t len) const;
     std::string FromUtf16(const char16_t* s, std::size_t len) const;
@@ -39,10 +46,22 @@ public:
 private:
     Collation() = default;
     void Widen(const char* s, std::size_t len, std::u16string& out) const;
+    // Widens into buf (room for cap units) when the code page is single-byte
+    // and the text fits; false otherwise.
+    bool WidenInto(const char* s, std::size_t len, char16_t* buf, std::size_t cap) const;
+    void BuildPrimaryTables();
+    std::uint64_t PrimaryPrefixFromSortKey(const char* s, std::size_t len, bool ci) const;
     std::int32_t lcid_ = 0, codePage_ = kDefaultCodePage;
     UCollator* cs_ = nullptr; // case-sensitive (tertiary)
     UCollator* ci_ = nullptr; // case-insensitive (secondary)
     char16_t table_[256] = {};
+    // One-byte primary weight of each byte's character under the
+    // case-sensitive and case-insensitive collators, 0 when the character
+    // does not qualify (see PrimaryPrefix).
+    std::uint8_t primaryCs_[256] = {}, primaryCi_[256] = {};
+    // Whether a byte's character never joins the character before it
+    // (continues no contraction, no context, no combining mark).
+    bool standsAlone_[2][256] = {};
     bool singleByte_ = true;
     std::string cpName_;
 };

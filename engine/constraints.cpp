@@ -23,6 +23,8 @@ enum class ConstraintAttr { None, Record, Field, Default };
 
 ConstraintAttr KindOf(const std::string& name)
 {
+    if (name.size() < 11 || (name[0] != 'Q' && name[0] != 'q'))
+        return ConstraintAttr::None;
     for (const char* n : {"QORRECORD_X", "QORRECORD_CL"})
         if (strcasecmp(name.c_str(), n) == 0)
             return ConstraintAttr::Record;
@@ -88,8 +90,37 @@ EngineResult ParseConstraintEntry(const std::uint8_t* p, std::size_t size, Const
     return DBERR_NONE;
 }
 
+bool ConstraintSet::Current(const std::vector<OptParam>& params, const TableData& data) const
+{
+    // the key Refresh would build, compared as it is walked (no copy)
+    if (!read_)
+        return false;
+    std::size_t at = 0;
+    auto same = [&](const void* p, std::size_t n) {
+        if (n > key_.size() - at || (n && std::memcmp(key_.data() + at, p, n) != 0))
+            return false;
+        at += n;
+        return true;
+    };
+    const std::int32_t layout[2] = {static_cast<std::int32_t>(data.fields.size()), data.recSize};
+    if (!same(layout, sizeof layout))
+        return false;
+    for (const OptParam& a : params) {
+        const ConstraintAttr kind = KindOf(a.name);
+        if (kind == ConstraintAttr::None)
+            continue;
+        const std::uint32_t head[3] = {static_cast<std::uint32_t>(kind), a.type,
+                                       static_cast<std::uint32_t>(a.value.size())};
+        if (!same(head, sizeof head) || !same(a.value.data(), a.value.size()))
+            return false;
+    }
+    return at == key_.size();
+}
+
 EngineResult ConstraintSet::Refresh(const std::vector<OptParam>& params, const TableData& data)
 {
+    if (Current(params, data))
+        return built_;
     // what the set depends on: the constraint attributes and the field layout
     std::vector<std::uint8_t> key;
     const std::int32_t layout[2] = {static_cast<std::int32_t>(data.fields.size()), data.recSize};

@@ -65,6 +65,8 @@ public:
     EngineResult ApplyDefaults(std::uint8_t* rec, const TableData& data, StoredRecordAccess& access);
 
 private:
+    // Whether the entries were read from these attributes and this layout.
+    bool Current(const std::vector<OptParam>& params, const TableData& data) const;
     std::vector<std::uint8_t> key_; // what the entries were read from
     bool read_ = false;
     EngineResult built_ = DBERR_NONE;

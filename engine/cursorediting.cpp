@@ -105,17 +105,23 @@ EngineResult DSCursor::InsertRecord(const std::uint8_t* recBuf) noexcept
     if (EngineResult e = EditAllowed())
         return e;
     const TableData& d = table_->data();
-    std::vector<std::uint8_t> work, given;
+    // the record is composed in the cursor's scratch buffer (the table copies
+    // it into its slot before anything can call back into the cursor)
+    std::vector<std::uint8_t>& work = work_;
+    std::vector<std::uint8_t> given;
+    const bool detail = linked_ && master_;
     try {
         work.assign(static_cast<std::size_t>(d.recSize), 0);
-        given.assign(recBuf, recBuf + d.recSize);
+        if (detail)
+            given.assign(recBuf, recBuf + d.recSize);
     } catch (...) {
         return DBERR_NOMEMORY;
     }
     // a detail record takes its master's link values, whatever the buffer holds
-    if (linked_ && master_)
+    if (detail) {
         FillLinkFields(given.data());
-    recBuf = given.data();
+        recBuf = given.data();
+    }
     const DSFLDDesc* autoIncField = table_->AutoIncField();
     for (const DSFLDDesc& f : fields_) {
         // the auto-increment field receives its value from the table

@@ -59,14 +59,12 @@ EngineResult DSCursor::PutField(std::uint8_t* recBuf, std::uint32_t fieldNo, con
     const auto* src = static_cast<const std::uint8_t*>(value);
     switch (f->iFldType) {
     case fldZSTRING: {
-        std::size_t n = 0;
-        while (n < len - 1 && src[n])
-            ++n;
+        std::size_t n = strnlen(reinterpret_cast<const char*>(src), len - 1);
         if (!table_->disableStringTrim())
             while (n > 0 && src[n - 1] == ' ')
                 --n;
-        std::memset(dst, 0, len);
         std::memcpy(dst, src, n);
+        std::memset(dst + n, 0, len - n);
         break;
     }
     case fldBCD:

@@ -2,6 +2,7 @@
 // A filtered cursor moves over an order of its own that holds the records of
 // its base order passing every filter; positions, counts, sequence numbers,
 // ranges and key searches then all work on that order unchanged.
+#include <bit>
 #include <cstring>
 #include <new>
 #include <string>
@@ -66,31 +67,54 @@ bool DSCursor::Passes(std::uint32_t slot)
 EngineResult DSCursor::BuildFilteredOrder()
 {
     std::vector<std::uint32_t> slots;
+    std::vector<std::uint64_t> keys; // their abbreviated keys, when known
     refiltering_ = true;
     try {
         if (!access_)
             access_ = std::make_shared<StoredRecordAccess>(table_->data());
-        const std::vector<std::uint32_t> order = base_->Slots();
         bool onlyExpressions = true;
         for (const FilterEntry& f : filters_)
             onlyExpressions = onlyExpressions && f.program;
-        if (onlyExpressions) {
+        bool storageOrder = true; // the base order lists the slots ascending
+        std::uint32_t prev = 0;
+        base_->ForEachSlot([&](std::uint32_t s) {
+            storageOrder = storageOrder && s > prev;
+            prev = s;
+        });
+        if (onlyExpressions && storageOrder) {
+            base_->ForEachEntry([&](std::uint32_t s, std::uint64_t k) {
+                if (Passes(s)) {
+                    slots.push_back(s);
+                    keys.push_back(k);
+                }
+            });
+        } else if (onlyExpressions) {
             // Expressions have no side effects, so they are tested in storage order:
             // walking a sorted base order would touch the records at random and
-            // pay a cache miss per record. Marks: 1 in the base order, 2 passes.
-            std::vector<std::uint8_t> mark(static_cast<std::size_t>(table_->data().SlotCount()) + 1, 0);
-            for (std::uint32_t s : order)
-                if (s < mark.size())
-                    mark[s] = 1;
-            for (std::uint32_t s = 1; s < mark.size(); ++s)
-                if (mark[s] && Passes(s))
-                    mark[s] = 2;
-            for (std::uint32_t s : order)
-                if (s < mark.size() && mark[s] == 2)
+            // pay a cache miss per record. One bit per slot: set for the slots
+            // of the base order, then cleared for those that fail.
+            const std::size_t n = static_cast<std::size_t>(table_->data().SlotCount()) + 1;
+            std::vector<std::uint64_t> bits((n + 63) / 64, 0);
+            base_->ForEachSlot([&](std::uint32_t s) {
+                if (s < n)
+                    bits[s / 64] |= std::uint64_t{1} << (s % 64);
+            });
+            for (std::size_t w = 0; w < bits.size(); ++w)
+                for (std::uint64_t m = bits[w]; m; m &= m - 1) {
+                    const auto s = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(m)));
+                    if (!Passes(s))
+                        bits[w] &= ~(std::uint64_t{1} << (s % 64));
+                }
+            base_->ForEachEntry([&](std::uint32_t s, std::uint64_t k) {
+                if (s < n && (bits[s / 64] >> (s % 64) & 1)) {
                     slots.push_back(s);
+                    keys.push_back(k);
+                }
+            });
         } else {
             // function filters are called in the base order, the order the client
-            // sees the records in
+            // sees the records in (a copy: a filter may change the table)
+            const std::vector<std::uint32_t> order = base_->Slots();
             for (std::uint32_t s : order)
                 if (Passes(s))
                     slots.push_back(s);
@@ -117,8 +141,13 @@ EngineResult DSCursor::BuildFilteredOrder()
             return r;
     }
     try {
-        for (std::uint32_t s : slots)
-            ix->Append(s);
+        // the base order's keys are those of the filtered one (the same key fields)
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (keys.size() == slots.size() && base_->abbreviated() == ix->abbreviated())
+                ix->Append(slots[i], keys[i]);
+            else
+                ix->Append(slots[i]);
+        }
     } catch (...) {
         ix->Clear();
         return DBERR_NOMEMORY;

@@ -181,28 +181,14 @@ void DSCursor::SyncLayout()
 
 std::uint32_t DSCursor::Lower(const std::uint8_t* key, std::uint32_t n, std::uint32_t partial) const
 {
-    std::int64_t lo = baseFirst_, hi = baseLast_ + 1;
-    while (lo < hi) {
-        const std::int64_t mid = lo + (hi - lo) / 2;
-        if (order_->CompareKey(key, n, partial, static_cast<std::uint32_t>(mid)) > 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return static_cast<std::uint32_t>(lo);
+    return order_->SearchKey(key, n, partial, false, static_cast<std::uint32_t>(baseFirst_),
+                             static_cast<std::uint32_t>(baseLast_ + 1));
 }
 
 std::uint32_t DSCursor::Upper(const std::uint8_t* key, std::uint32_t n, std::uint32_t partial) const
 {
-    std::int64_t lo = baseFirst_, hi = baseLast_ + 1;
-    while (lo < hi) {
-        const std::int64_t mid = lo + (hi - lo) / 2;
-        if (order_->CompareKey(key, n, partial, static_cast<std::uint32_t>(mid)) >= 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return static_cast<std::uint32_t>(lo);
+    return order_->SearchKey(key, n, partial, true, static_cast<std::uint32_t>(baseFirst_),
+                             static_cast<std::uint32_t>(baseLast_ + 1));
 }
 
 void DSCursor::ComputeRange()
@@ -254,8 +240,10 @@ void DSCursor::Sync()
     if (linked_ && master_) {
         // a detail follows its master's current record lazily
     }
-    RefreshChangeOrder();
-    RefreshFilter();
+    if (changeOrder_)
+        RefreshChangeOrder();
+    if (base_)
+        RefreshFilter();
     if (order_->modCount() == seenMod_)
         return;
     ComputeRange();

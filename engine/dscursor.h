@@ -228,6 +228,7 @@ private:
     pfCHANGECallBack notify_ = nullptr;
     std::vector<AggregateDef> aggs_;
     hDSAggregate nextAgg_ = 1;
+    std::vector<std::uint8_t> work_; // scratch record of InsertRecord
 };
 
 } // namespace engine

@@ -61,6 +61,20 @@ void DSIndex::SetKeys(const DSIDXDesc& d)
         keys_.push_back(k);
     }
     desc_.iKeyLen = keyLen;
+    abbreviated_ = !keys_.empty() && keys_[0].type == fldZSTRING && kind_ != IndexKind::ChangeLog;
+    list_.setKeyed(abbreviated_);
+    lastPos_ = 0;
+}
+
+std::uint64_t DSIndex::KeyOf(const std::uint8_t* rec) const
+{
+    if (!abbreviated_)
+        return 0;
+    const KeyField& k = keys_[0];
+    if (rec[k.nullOffset] != 0)
+        return 0;
+    const std::uint8_t* p = rec + k.offset;
+    return t_->coll->PrimaryPrefix(reinterpret_cast<const char*>(p), StringLength(p, k.length), k.caseInsensitive);
 }
 
 int DSIndex::CompareRecords(const std::uint8_t* a, std::uint32_t linkA, const std::uint8_t* b,
@@ -76,9 +90,14 @@ int DSIndex::CompareRecords(const std::uint8_t* a, std::uint32_t linkA, const st
     return 0;
 }
 
-bool DSIndex::Less(std::uint32_t sa, std::uint32_t sb) const
+bool DSIndex::Less(std::uint32_t sa, std::uint64_t ka, std::uint32_t sb, std::uint64_t kb) const
 {
-    const int r = CompareRecords(t_->Rec(sa), t_->Link(sa), t_->Rec(sb), t_->Link(sb));
+    const std::uint32_t la = t_->Link(sa), lb = t_->Link(sb);
+    if (la != lb)
+        return la < lb;
+    if (ka != kb)
+        return (ka < kb) != keys_[0].descending;
+    const int r = CompareRecords(t_->Rec(sa), la, t_->Rec(sb), lb);
     if (r)
         return r < 0;
     return t_->Seq(sa) < t_->Seq(sb);
@@ -102,6 +121,88 @@ void DSIndex::Clear()
 
 EngineResult DSIndex::SortAndAssign(std::vector<std::uint32_t> slots)
 {
+    if (abbreviated_) {
+        // one sort by (link, abbreviated key, record, insertion order): the
+        // records are compared only where the abbreviated keys are equal
+        struct Item {
+            std::uint64_t key;
+            std::uint32_t link, slot;
+        };
+        std::vector<Item> items(slots.size());
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            items[i] = Item{KeyOf(t_->Rec(slots[i])), t_->Link(slots[i]), slots[i]};
+        const bool desc = keys_[0].descending;
+        // first by (link, abbreviated key) alone, touching no record; then
+        // each run of equal ones by the records (a run's records are few and
+        // stay in the cache while it is sorted)
+        std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+            if (a.link != b.link)
+                return a.link < b.link;
+            return a.key != b.key && (a.key < b.key) != desc;
+        });
+        // A run's first key field as text once, not at every comparison.
+        struct Tie {
+            const char* text; // nullptr: null
+            std::uint32_t len, seq, slot;
+        };
+        std::vector<Tie> run;
+        const KeyField& k0 = keys_[0];
+        auto tieLess = [&](const Tie& a, const Tie& b) {
+            int r;
+            if (!a.text || !b.text)
+                r = !a.text == !b.text ? 0 : (!a.text ? -1 : 1);
+            else if (a.len == b.len && std::memcmp(a.text, b.text, a.len) == 0)
+                r = 0;
+            else
+                r = t_->coll->Compare(a.text, a.len, b.text, b.len, k0.caseInsensitive);
+            if (k0.descending)
+                r = -r;
+            for (std::size_t k = 1; r == 0 && k < keys_.size(); ++k)
+                r = CompareKeyField(keys_[k], t_->Rec(a.slot), t_->Rec(b.slot), *t_->coll);
+            if (r)
+                return r < 0;
+            return a.seq < b.seq;
+        };
+        for (std::size_t from = 0; from < items.size();) {
+            std::size_t to = from + 1;
+            while (to < items.size() && items[to].link == items[from].link && items[to].key == items[from].key)
+                ++to;
+            if (to - from > 1) {
+                run.clear();
+                for (std::size_t i = from; i < to; ++i) {
+                    const std::uint8_t* r = t_->Rec(items[i].slot);
+                    const std::uint8_t* p = r + k0.offset;
+                    const bool null = r[k0.nullOffset] != 0;
+                    run.push_back(Tie{null ? nullptr : reinterpret_cast<const char*>(p),
+                                      null ? 0u : static_cast<std::uint32_t>(StringLength(p, k0.length)),
+                                      t_->Seq(items[i].slot), items[i].slot});
+                }
+                std::sort(run.begin(), run.end(), tieLess);
+                for (std::size_t i = from; i < to; ++i)
+                    items[i].slot = run[i - from].slot;
+            }
+            from = to;
+        }
+        if (unique()) {
+            for (std::size_t i = 1; i < items.size(); ++i) {
+                const Item& a = items[i - 1];
+                const Item& b = items[i];
+                if (a.link == b.link && a.key == b.key &&
+                    CompareRecords(t_->Rec(a.slot), a.link, t_->Rec(b.slot), b.link) == 0) {
+                    list_.clear();
+                    return DBERR_KEYVIOL;
+                }
+            }
+        }
+        std::vector<std::uint64_t> keys(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            slots[i] = items[i].slot;
+            keys[i] = items[i].key;
+        }
+        std::vector<Item>().swap(items);
+        list_.assign(slots, &keys);
+        return DBERR_NONE;
+    }
     if (!keys_.empty() || t_->nested) {
         // Strings are compared through precomputed collation sort keys: one
         // stable sort by (link, key fields, insertion order).
@@ -217,31 +318,32 @@ EngineResult DSIndex::Insert(std::uint32_t slot)
     // its place in insertion order
     if (const std::uint32_t at = std::exchange(insertionPoint_, 0); at != 0)
         return InsertAt(at, slot);
-    if (keys_.empty() && !t_->nested && (list_.size() == 0 || t_->Seq(list_.at(list_.size())) < t_->Seq(slot))) {
+    // (the newest slot of a table whose records keep their slots comes after
+    // every record listed)
+    const bool newest = t_->seq.empty() && slot == t_->SlotCount();
+    if (keys_.empty() && !t_->nested &&
+        (list_.size() == 0 || newest || t_->Seq(list_.at(list_.size())) < t_->Seq(slot))) {
         list_.insert(list_.size() + 1, slot);
+        lastPos_ = list_.size();
         ++modCount_;
         return DBERR_NONE;
     }
     // first position whose (key, seq) is greater than the new record's
-    std::uint32_t lo = 1, hi = list_.size() + 1;
-    while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (Less(slot, list_.at(mid)))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
+    const std::uint64_t key = KeyOf(t_->Rec(slot));
+    const std::uint32_t lo = list_.partitionPoint(
+        1, list_.size() + 1, [&](std::uint32_t s, std::uint64_t k) { return !Less(slot, key, s, k); });
     if (unique() && !keys_.empty()) {
         const std::uint8_t* r = t_->Rec(slot);
         for (std::uint32_t p : {lo - 1, lo}) {
-            if (p >= 1 && p <= list_.size()) {
+            if (p >= 1 && p <= list_.size() && list_.keyAt(p) == key) {
                 const std::uint32_t o = list_.at(p);
                 if (CompareRecords(r, t_->Link(slot), t_->Rec(o), t_->Link(o)) == 0)
                     return DBERR_KEYVIOL;
             }
         }
     }
-    list_.insert(lo, slot);
+    list_.insert(lo, slot, key);
+    lastPos_ = lo;
     ++modCount_;
     return DBERR_NONE;
 }
@@ -251,6 +353,7 @@ EngineResult DSIndex::InsertAt(std::uint32_t pos, std::uint32_t slot)
     if (!keys_.empty() || t_->nested || pos == 0 || pos > list_.size())
         return Insert(slot);
     list_.insert(pos, slot);
+    lastPos_ = pos;
     ++modCount_;
     return DBERR_NONE;
 }
@@ -276,22 +379,21 @@ EngineResult DSIndex::Replace(std::uint32_t oldSlot, std::uint32_t newSlot)
     if (sameKey || (keys_.empty() && !t_->nested)) {
         // in place: positions do not change, so the modification count stays
         // and cursors keep their positions without re-synchronising
-        list_.replace(pos, newSlot);
+        list_.replace(pos, newSlot, KeyOf(t_->Rec(newSlot)));
         return DBERR_NONE;
     }
     list_.erase(pos);
     const EngineResult r = Insert(newSlot);
     if (r != DBERR_NONE) {
-        list_.insert(pos, oldSlot);
+        list_.insert(pos, oldSlot, KeyOf(t_->Rec(oldSlot)));
         return r;
     }
     ++modCount_;
     return DBERR_NONE;
 }
 
-int DSIndex::CompareKey(const std::uint8_t* key, std::uint32_t n, std::uint32_t partial, std::uint32_t pos) const
+int DSIndex::CompareKeyRec(const std::uint8_t* key, std::uint32_t n, std::uint32_t partial, const std::uint8_t* r) const
 {
-    const std::uint8_t* r = t_->Rec(list_.at(pos));
     for (std::uint32_t i = 0; i < n && i < keys_.size(); ++i) {
         const int c = CompareKeyField(keys_[i], key, r, *t_->coll, i + 1 == n ? partial : 0);
         if (c)
@@ -300,56 +402,36 @@ int DSIndex::CompareKey(const std::uint8_t* key, std::uint32_t n, std::uint32_t 
     return 0;
 }
 
-std::uint32_t DSIndex::LowerBound(const std::uint8_t* key, std::uint32_t n, std::uint32_t partial) const
+int DSIndex::CompareKey(const std::uint8_t* key, std::uint32_t n, std::uint32_t partial, std::uint32_t pos) const
 {
-    std::uint32_t lo = 1, hi = list_.size() + 1;
-    while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (CompareKey(key, n, partial, mid) > 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return CompareKeyRec(key, n, partial, t_->Rec(list_.at(pos)));
 }
 
-std::uint32_t DSIndex::UpperBound(const std::uint8_t* key, std::uint32_t n, std::uint32_t partial) const
+std::uint32_t DSIndex::SearchKey(const std::uint8_t* key, std::uint32_t n, std::uint32_t partial, bool upper,
+                                 std::uint32_t lo, std::uint32_t hi) const
 {
-    std::uint32_t lo = 1, hi = list_.size() + 1;
-    while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (CompareKey(key, n, partial, mid) >= 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    // the abbreviated key says nothing about a cut first field
+    const bool abbreviated = abbreviated_ && n >= 1 && !(n == 1 && partial > 0);
+    const std::uint64_t kk = abbreviated ? KeyOf(key) : 0;
+    const bool desc = !keys_.empty() && keys_[0].descending;
+    return list_.partitionPoint(lo, hi, [&](std::uint32_t s, std::uint64_t k) {
+        if (abbreviated && k != kk)
+            return (k < kk) != desc; // the record's key is before the one searched for
+        const int c = CompareKeyRec(key, n, partial, t_->Rec(s));
+        return upper ? c >= 0 : c > 0;
+    });
 }
 
 std::uint32_t DSIndex::LinkLower(std::uint32_t link) const
 {
-    std::uint32_t lo = 1, hi = list_.size() + 1;
-    while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (t_->Link(list_.at(mid)) < link)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return list_.partitionPoint(1, list_.size() + 1,
+                                [&](std::uint32_t s, std::uint64_t) { return t_->Link(s) < link; });
 }
 
 std::uint32_t DSIndex::LinkUpper(std::uint32_t link) const
 {
-    std::uint32_t lo = 1, hi = list_.size() + 1;
-    while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (t_->Link(list_.at(mid)) <= link)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return list_.partitionPoint(1, list_.size() + 1,
+                                [&](std::uint32_t s, std::uint64_t) { return t_->Link(s) <= link; });
 }
 
 } // namespace engine

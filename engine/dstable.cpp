@@ -811,6 +811,8 @@ void DSBASE::NotifyChange()
 {
     std::lock_guard lock(mu_);
     ++changeStamp_;
+    if (notify_.empty())
+        return;
     const std::vector<Notify> list = notify_;
     for (const auto& n : list) {
         // skip cursors unregistered by an earlier callback

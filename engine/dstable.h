@@ -13,6 +13,7 @@
 #include "engine/dsindex.h"
 #include "engine/refcounted.h"
 #include "engine/tabledata.h"
+#include "engine/tablelock.h"
 
 namespace engine {
 
@@ -77,7 +78,7 @@ public:
     EngineResult DropOptParameter(std::uint32_t fieldNo, const char* name) noexcept override;
 
     // --- engine-internal access (cursors, packet code) ---
-    std::recursive_mutex& mutex() { return mu_; }
+    TableLock& mutex() { return mu_; }
     TableData& data() { return d_; }
     const TableData& data() const { return d_; }
     bool HasFields() const { return !d_.fields.empty(); }
@@ -249,7 +250,7 @@ private:
     // it, with the fields past the old ones null, then taken over.
     struct Relayout {
         std::vector<DSFLDDesc> fields;
-        std::vector<std::uint8_t> rows;
+        RowStore rows;
         std::int32_t recSize = 0, dataSize = 0;
     };
     EngineResult PrepareRelayout(std::vector<DSFLDDesc> fields, Relayout& out) const;
@@ -306,7 +307,7 @@ private:
     EngineResult GetSavePoint(std::int32_t* out);
     EngineResult LoadedLogCheck();
 
-    std::recursive_mutex mu_;
+    TableLock mu_;
     TableData d_;
     std::string name_;
     std::vector<std::vector<OptParam>> fieldParams_;

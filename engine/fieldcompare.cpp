@@ -130,6 +130,9 @@ int CompareValues(std::int32_t type, const std::uint8_t* a, const std::uint8_t* 
             la = std::min<std::size_t>(la, partialLen);
             lb = std::min<std::size_t>(lb, partialLen);
         }
+        // the same bytes are the same text (equal keys are common in an order)
+        if (la == lb && std::memcmp(a, b, la) == 0)
+            return 0;
         return coll.Compare(reinterpret_cast<const char*>(a), la, reinterpret_cast<const char*>(b), lb, ci);
     }
     case fldINT8: return Cmp(Load<std::int8_t>(a), Load<std::int8_t>(b));

@@ -338,74 +338,110 @@ public:
         }
     }
 
+    // How each column of a table without blobs or nested tables is written.
+    struct FlatColumn {
+        enum class Kind : std::uint8_t { Text, Counted, Skip, Bcd, Byte, Fixed4, Fixed } kind;
+        bool twoByteLength;
+        std::int32_t off, nullOff, len, units1;
+    };
+    static std::vector<FlatColumn> FlatPlan(const TableData& d, const std::vector<std::uint32_t>& cols)
+    {
+        std::vector<FlatColumn> plan;
+        for (auto c : cols) {
+            const DSFLDDesc& f = d.fields[c];
+            using K = FlatColumn::Kind;
+            K kind = K::Fixed;
+            switch (f.iFldType) {
+            case fldZSTRING: kind = K::Text; break;
+            case fldUNICODE:
+            case fldVARBYTES: kind = K::Counted; break;
+            case fldADT:
+            case fldARRAY:
+            case fldREF: kind = K::Skip; break;
+            case fldBCD:
+            case fldFMTBCD: kind = K::Bcd; break;
+            case fldINT8:
+            case fldUINT8:
+            case fldBOOL8: kind = K::Byte; break;
+            case fldINT32:
+            case fldDATE:
+            case fldTIME:
+            case fldUINT32: kind = K::Fixed4; break;
+            default: break;
+            }
+            plan.push_back({kind, f.iFldLen > 254, f.iFldOffsInRec, f.iNullOffsInRec, f.iFldLen, f.iUnits1});
+        }
+        return plan;
+    }
+
     // Writes one row of a table without blobs or nested tables at w (room for
-    // MaxRow bytes); returns the end, or nullptr when a value cannot be written.
-    static std::uint8_t* RowFlat(const TableData& d, const std::vector<std::uint32_t>& cols, std::uint32_t slot,
+    // MaxRow bytes and 8 more); returns the end, or nullptr when a value cannot be written.
+    static std::uint8_t* RowFlat(const TableData& d, const std::vector<FlatColumn>& plan, std::uint32_t slot,
                                  bool zeroStatus, std::uint8_t* w)
     {
         const std::uint8_t* rec = d.Rec(slot);
         *w++ = zeroStatus ? 0 : d.attrs[slot - 1];
         std::uint8_t* bits = w;
-        const std::size_t nb = (cols.size() + 3) / 4;
+        const std::size_t nb = (plan.size() + 3) / 4;
         std::memset(bits, 0, nb);
         w += nb;
-        for (std::size_t j = 0; j < cols.size(); ++j) {
-            const DSFLDDesc& f = d.fields[cols[j]];
-            const std::uint8_t blank = rec[f.iNullOffsInRec];
+        for (std::size_t j = 0; j < plan.size(); ++j) {
+            const FlatColumn& c = plan[j];
+            const std::uint8_t blank = rec[c.nullOff];
             if (blank) {
                 bits[j / 4] |= static_cast<std::uint8_t>(1u << (2 * (j % 4) + (blank == BLANK_NOTCHANGED ? 1 : 0)));
                 continue;
             }
-            const std::uint8_t* v = rec + f.iFldOffsInRec;
-            const std::size_t len = static_cast<std::size_t>(f.iFldLen);
-            switch (f.iFldType) {
-            case fldZSTRING: {
-                std::size_t n = StringLength(v, f.iFldLen);
-                const bool two = len > 254;
-                if (n == 0) {
-                    *w++ = 1;
-                    if (two)
-                        *w++ = 0;
-                    *w++ = 0;
-                    break;
+            const std::uint8_t* v = rec + c.off;
+            const auto len = static_cast<std::size_t>(c.len);
+            using K = FlatColumn::Kind;
+            switch (c.kind) {
+            case K::Text: {
+                // the length goes before the text: its place is kept, the text
+                // copied eight bytes at a time while none of them ends it
+                std::uint8_t* at = w + (c.twoByteLength ? 2 : 1);
+                std::size_t n = 0;
+                for (; n + 8 <= len; n += 8) {
+                    std::uint64_t x;
+                    std::memcpy(&x, v + n, 8);
+                    std::memcpy(at + n, &x, 8);
+                    if ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull)
+                        break;
                 }
-                *w++ = static_cast<std::uint8_t>(n);
-                if (two)
-                    *w++ = static_cast<std::uint8_t>(n >> 8);
-                std::memcpy(w, v, n);
-                w += n;
+                while (n < len && v[n])
+                    at[n] = v[n], ++n;
+                if (n == 0) {
+                    // an empty text is written as one zero byte
+                    n = 1;
+                    at[0] = 0;
+                }
+                *w = static_cast<std::uint8_t>(n);
+                if (c.twoByteLength)
+                    w[1] = static_cast<std::uint8_t>(n >> 8);
+                w = at + n;
                 break;
             }
-            case fldUNICODE:
-            case fldVARBYTES: {
-                const std::size_t n = std::min<std::size_t>(Rd16(v), static_cast<std::size_t>(f.iUnits1));
+            case K::Counted: {
+                const std::size_t n = std::min<std::size_t>(Rd16(v), static_cast<std::size_t>(c.units1));
                 *w++ = static_cast<std::uint8_t>(n);
-                if (len > 254)
+                if (c.twoByteLength)
                     *w++ = static_cast<std::uint8_t>(n >> 8);
                 std::memcpy(w, v + 2, n);
                 w += n;
                 break;
             }
-            case fldADT:
-            case fldARRAY:
-            case fldREF: break;
-            case fldBCD:
-            case fldFMTBCD:
-                if (BcdPacketImage(v, f.iFldLen, w) != DBERR_NONE)
+            case K::Skip: break;
+            case K::Bcd:
+                if (BcdPacketImage(v, static_cast<std::int32_t>(len), w) != DBERR_NONE)
                     return nullptr; // more digits than a packet holds
                 w += kPacketBcdSize;
                 break;
-            case fldINT8:
-            case fldUINT8:
-            case fldBOOL8: *w++ = v[0]; break;
-            case fldINT32:
-            case fldDATE:
-            case fldTIME:
-            case fldUINT32:
+            case K::Byte: *w++ = v[0]; break;
+            case K::Fixed4:
                 std::memcpy(w, v, 4);
                 w += 4;
                 break;
-            default:
+            case K::Fixed:
                 std::memcpy(w, v, len);
                 w += len;
                 break;
@@ -478,12 +514,13 @@ EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
         if (flat) {
             // fixed upper bound per row: write through a pointer, then trim
             // (an uninitialised buffer: only the bytes written are touched)
-            const std::size_t room = slots.size() * TableStreamer::MaxRow(d_, cols) + 1;
+            const std::size_t room = slots.size() * TableStreamer::MaxRow(d_, cols) + 8;
             std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[room]);
             AdviseHugePages(buf.get(), room);
             std::uint8_t* end = buf.get();
+            const auto plan = TableStreamer::FlatPlan(d_, cols);
             for (auto slot : slots)
-                if (!(end = TableStreamer::RowFlat(d_, cols, slot, zeroStatus, end)))
+                if (!(end = TableStreamer::RowFlat(d_, plan, slot, zeroStatus, end)))
                     return DBERR_OUTOFRANGE;
             out.reserve(out.size() + static_cast<std::size_t>(end - buf.get()));
             AdviseHugePages(out.data(), out.capacity());

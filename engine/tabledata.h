@@ -4,15 +4,82 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/collation.h"
 #include "engine/dstypes.h"
 
 namespace engine {
+
+// The record store: bytes grown with realloc, so that a large store grows
+// by remapping its pages (no copy, nothing cleared twice) and the records
+// already stored stay as they are. A size given without a value leaves the
+// new bytes as they are (the caller writes them); with a value it fills.
+class RowStore {
+public:
+    RowStore() = default;
+    RowStore(const RowStore& o) { *this = o; }
+    RowStore(RowStore&& o) noexcept { swap(o); }
+    RowStore& operator=(const RowStore& o)
+    {
+        if (this != &o) {
+            resize(0);
+            append(o.data(), o.size());
+        }
+        return *this;
+    }
+    RowStore& operator=(RowStore&& o) noexcept
+    {
+        RowStore t(std::move(o)); // leaves o empty
+        swap(t);
+        return *this;
+    }
+    ~RowStore() { std::free(p_); }
+
+    std::uint8_t* data() { return p_; }
+    const std::uint8_t* data() const { return p_; }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return cap_; }
+    bool empty() const { return size_ == 0; }
+    // Room for n bytes (exactly, when more than there is).
+    void reserve(std::size_t n);
+    void resize(std::size_t n)
+    {
+        reserve(n);
+        size_ = n;
+    }
+    void resize(std::size_t n, std::uint8_t v)
+    {
+        reserve(n);
+        if (n > size_)
+            std::memset(p_ + size_, v, n - size_);
+        size_ = n;
+    }
+    void assign(std::size_t n, std::uint8_t v)
+    {
+        size_ = 0;
+        resize(n, v);
+    }
+    // Appends n bytes (the room grows to at least twice what it was).
+    void append(const std::uint8_t* src, std::size_t n);
+    void clear() { size_ = 0; }
+    void swap(RowStore& o) noexcept
+    {
+        std::swap(p_, o.p_);
+        std::swap(size_, o.size_);
+        std::swap(cap_, o.cap_);
+    }
+
+private:
+    std::uint8_t* p_ = nullptr;
+    std::size_t size_ = 0, cap_ = 0;
+};
 
 // Blob values of a table, numbered from 1. Values a cursor puts into a
 // record buffer are pending, with the cursor that made them, until a stored
@@ -88,7 +155,7 @@ struct TableData {
     std::vector<DSFLDDesc> fields;
     std::int32_t recSize = 0;
     std::int32_t dataSize = 0;        // record size without the blank bytes
-    std::vector<std::uint8_t> rows;   // slot k at (k - 1) * recSize
+    RowStore rows;                    // slot k at (k - 1) * recSize
     std::vector<std::uint8_t> attrs;  // slot k at k - 1
     std::vector<std::uint32_t> seq;   // insertion order per slot; empty = slot number
     std::vector<std::uint32_t> links; // nested tables: master link number per slot
@@ -109,6 +176,8 @@ struct TableData {
     bool Live(std::uint32_t slot) const { return isDelta || (attrs[slot - 1] & dsIsNotVisible) == 0; }
     // Appends a zeroed slot; returns its number.
     std::uint32_t AddSlot();
+    // Appends a slot holding a copy of a record (not one of this table's).
+    std::uint32_t AddSlotWith(const std::uint8_t* rec);
 };
 
 } // namespace engine

@@ -244,8 +244,7 @@ private:
             if (Rec.IsNull(subject.fieldNo))
                 return Value{};
             const auto* c = reinterpret_cast<const char*>(Rec.FieldValue(subject.fieldNo));
-            return MakeBool(
-                n.pattern->Match(std::string_view(c, strnlen(c, static_cast<std::size_t>(subject.fldLen)))));
+            return MakeBool(n.pattern->MatchStored(c, static_cast<std::size_t>(subject.fldLen)));
         }
         if (n.pattern && subject.kind == CKind::Field && subject.fldType == fldZSTRING && !St.byteMap.empty() &&
             !n.partial) {
@@ -254,8 +253,8 @@ private:
             if (Rec.IsNull(subject.fieldNo))
                 return Value{};
             const auto* c = reinterpret_cast<const char*>(Rec.FieldValue(subject.fieldNo));
-            return MakeBool(n.pattern->MatchMapped(
-                std::string_view(c, strnlen(c, static_cast<std::size_t>(subject.fldLen))), St.byteMap.data()));
+            return MakeBool(
+                n.pattern->MatchStoredMapped(c, static_cast<std::size_t>(subject.fldLen), St.byteMap.data()));
         }
         const Value a = Eval(n.kids[0]);
         if (a.type == VType::Null)
@@ -463,6 +462,27 @@ EngineResult ExprProgram::Test(const IExprRecordAccess& rec, Truth& out)
 {
     if (FState->root.type != VType::Bool || FAssignField)
         return DBERR_TYPEMISMATCH;
+    const CNode& n = FState->root;
+    if (n.kind == CKind::Like && n.pattern && !n.partial && n.kids[0].kind == CKind::Field &&
+        n.kids[0].fldType == fldZSTRING && (FState->utf8 || !FState->byteMap.empty())) {
+        // The usual filter, a text field against a constant pattern, tested
+        // as Evaluate's Like does without going through a value.
+        const CNode& f = n.kids[0];
+        if (rec.IsNull(f.fieldNo)) {
+            out = Truth::Unknown;
+            return DBERR_NONE;
+        }
+        const auto* c = reinterpret_cast<const char*>(rec.FieldValue(f.fieldNo));
+        const auto len = static_cast<std::size_t>(f.fldLen);
+        try {
+            const bool m = FState->utf8 ? n.pattern->MatchStored(c, len)
+                                        : n.pattern->MatchStoredMapped(c, len, FState->byteMap.data());
+            out = m ? Truth::True : Truth::False;
+        } catch (const std::bad_alloc&) {
+            return DBERR_NOMEMORY;
+        }
+        return DBERR_NONE;
+    }
     Value v;
     if (EngineResult r = Evaluate(rec, v))
         return r;

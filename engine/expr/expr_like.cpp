@@ -1,5 +1,6 @@
 #include "engine/expr/expr_like.h"
 
+#include <cstring>
 #include <type_traits>
 
 #include <unicode/uchar.h>
@@ -191,6 +192,34 @@ bool LikePattern::MatchMapped(std::string_view s, const char16_t* map) const
     for (char c : s)
         FSubject.push_back(unit(c));
     return MatchDecoded();
+}
+
+bool LikePattern::MatchStored(const char* c, std::size_t max) const
+{
+    if (FShape == kExact || FShape == kPrefix) {
+        const std::size_t n = FLiteral8.size();
+        if (n > max)
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (c[i] == 0 || c[i] != FLiteral8[i])
+                return false;
+        return FShape == kPrefix || n == max || c[n] == 0;
+    }
+    return Match(std::string_view(c, strnlen(c, max)));
+}
+
+bool LikePattern::MatchStoredMapped(const char* c, std::size_t max, const char16_t* map) const
+{
+    if (FShape == kExact || FShape == kPrefix) {
+        const std::size_t n = FLiteral16.size();
+        if (n > max)
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (c[i] == 0 || map[static_cast<std::uint8_t>(c[i])] != FLiteral16[i])
+                return false;
+        return FShape == kPrefix || n == max || c[n] == 0;
+    }
+    return MatchMapped(std::string_view(c, strnlen(c, max)), map);
 }
 
 bool LikePattern::MatchDecoded() const

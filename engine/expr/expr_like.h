@@ -27,6 +27,10 @@ public:
     // through `byteMap` (256 UTF-16 units): the same answer as matching the
     // widened text, without building it.
     bool MatchMapped(std::string_view bytes, const char16_t* byteMap) const;
+    // The same on a stored text: the bytes up to the first zero byte, at most
+    // `max` of them (the zero need not be looked for first).
+    bool MatchStored(const char* text, std::size_t max) const;
+    bool MatchStoredMapped(const char* text, std::size_t max, const char16_t* byteMap) const;
 
 private:
     enum Shape { kGeneral, kExact, kPrefix };

@@ -1,0 +1,304 @@
+// The table engine at its own interface against SQLite (:memory:, prepared
+// statements, one transaction) on 1,000,000 rows of the main form's layout
+// (codigo 1..N shuffled, nome 5-50 random letters): inserts through an
+// IDSCursor with the change log off, an index on nome under the same ICU
+// collator, 100,000 key lookups and a scan of every record. Each benchmark
+// runs both sides once and reports both times and their ratio (engine /
+// SQLite; below 1 means the engine is ahead), in process CPU time (the
+// machine may be shared); a table of all lines follows the run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/collation.h"
+#include "engine/dsintf.h"
+#include "main_form_layout.h"
+
+#ifdef HAVE_SQLITE3
+#include <sqlite3.h>
+#endif
+
+using namespace engine;
+
+namespace {
+
+constexpr int kRows = 1'000'000;
+constexpr int kLookups = 100'000;
+
+struct Rows {
+    std::vector<std::int32_t> codigo;
+    std::vector<std::string> nome;
+    Rows()
+    {
+        std::mt19937 rng(7);
+        codigo.resize(kRows);
+        for (int i = 0; i < kRows; ++i)
+            codigo[static_cast<std::size_t>(i)] = i + 1;
+        std::shuffle(codigo.begin(), codigo.end(), rng);
+        std::uniform_int_distribution<int> len(5, 50), letter(0, 25), upper(0, 1);
+        nome.resize(kRows);
+        for (auto& n : nome) {
+            const int l = len(rng);
+            n.resize(static_cast<std::size_t>(l));
+            for (auto& c : n)
+                c = static_cast<char>((upper(rng) ? 'A' : 'a') + letter(rng));
+        }
+    }
+};
+
+const Rows& TheRows()
+{
+    static const Rows r;
+    return r;
+}
+
+double CpuMs(const std::function<void()>& f)
+{
+    timespec a{}, b{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+    f();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+    return 1e3 * static_cast<double>(b.tv_sec - a.tv_sec) + 1e-6 * static_cast<double>(b.tv_nsec - a.tv_nsec);
+}
+
+struct Engine {
+    DSRef<IDSBase> t;
+    DSRef<IDSCursor> c;
+    std::vector<std::uint8_t> buf;
+    Engine()
+    {
+        DSRef<IDSWriter> w;
+        CreateDSWriter(w.put());
+        bench_layout::DescribeMainFormTable(*w);
+        DSPacket p;
+        w->GetDataPacket(&p);
+        CreateDSBase(t.put());
+        t->AppendData(p.data(), p.size(), 1);
+        t->SetProp(dspropLOGCHANGES, 0);
+        CreateDSCursor(c.put());
+        c->InitCursor(t.get());
+        DSProps props{};
+        c->GetCursorProps(&props);
+        buf.resize(static_cast<std::size_t>(props.iRecBufSize));
+    }
+};
+
+#ifdef HAVE_SQLITE3
+int IcuCompare(void* coll, int la, const void* a, int lb, const void* b)
+{
+    return static_cast<const Collation*>(coll)->Compare(static_cast<const char*>(a), static_cast<std::size_t>(la),
+                                                        static_cast<const char*>(b), static_cast<std::size_t>(lb),
+                                                        false);
+}
+
+struct Lite {
+    sqlite3* db = nullptr;
+    std::shared_ptr<const Collation> coll = Collation::Get(0, kDefaultCodePage);
+    Lite()
+    {
+        sqlite3_open(":memory:", &db);
+        sqlite3_create_collation_v2(db, "ICU", SQLITE_UTF8, const_cast<Collation*>(coll.get()), &IcuCompare, nullptr);
+        sqlite3_exec(db, "CREATE TABLE t(codigo INTEGER, nome VARCHAR(50) COLLATE ICU)", nullptr, nullptr, nullptr);
+    }
+    ~Lite() { sqlite3_close(db); }
+};
+#endif
+
+struct World {
+    Engine eng;
+#ifdef HAVE_SQLITE3
+    Lite lite;
+#endif
+};
+
+World& TheWorld()
+{
+    static World w;
+    return w;
+}
+
+struct Line {
+    std::string name;
+    double engineMs, liteMs;
+    int count;
+};
+std::vector<Line>& Lines()
+{
+    static std::vector<Line> l;
+    return l;
+}
+
+void Report(benchmark::State& state, const char* name, double engineMs, double liteMs, int count)
+{
+    state.counters["engine_ms"] = engineMs;
+    state.counters["sqlite_ms"] = liteMs;
+    state.counters["ratio"] = liteMs > 0 ? engineMs / liteMs : 0;
+    Lines().push_back({name, engineMs, liteMs, count});
+}
+
+void BM_Insert(benchmark::State& state)
+{
+    const Rows& r = TheRows();
+    World& w = TheWorld();
+    for (auto _ : state) {
+        const double e = CpuMs([&] {
+            IDSCursor* c = w.eng.c.get();
+            std::uint8_t* buf = w.eng.buf.data();
+            for (int i = 0; i < kRows; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                c->InitRecord(buf);
+                c->PutField(buf, 1, &r.codigo[at]);
+                c->PutField(buf, 2, r.nome[at].c_str());
+                // appended at the end, as SQLite's rows are
+                c->MoveToEOF();
+                c->InsertRecord(buf);
+            }
+        });
+        double l = 0;
+#ifdef HAVE_SQLITE3
+        l = CpuMs([&] {
+            sqlite3_exec(w.lite.db, "BEGIN", nullptr, nullptr, nullptr);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(w.lite.db, "INSERT INTO t VALUES(?, ?)", -1, &st, nullptr);
+            for (int i = 0; i < kRows; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                sqlite3_bind_int(st, 1, r.codigo[at]);
+                sqlite3_bind_text(st, 2, r.nome[at].data(), static_cast<int>(r.nome[at].size()), SQLITE_STATIC);
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+            sqlite3_exec(w.lite.db, "COMMIT", nullptr, nullptr, nullptr);
+        });
+#endif
+        Report(state, "insert (log off)", e, l, kRows);
+    }
+}
+
+void BM_IndexOnNome(benchmark::State& state)
+{
+    World& w = TheWorld();
+    for (auto _ : state) {
+        const double e = CpuMs([&] {
+            DSIDXDesc d{};
+            std::snprintf(d.szName, sizeof d.szName, "%s", "byNome");
+            d.iFields = 1;
+            d.iKeyFields[0] = 2;
+            w.eng.t->CreateIndex(&d);
+        });
+        double l = 0;
+#ifdef HAVE_SQLITE3
+        l = CpuMs([&] { sqlite3_exec(w.lite.db, "CREATE INDEX ixnome ON t(nome)", nullptr, nullptr, nullptr); });
+#endif
+        Report(state, "index on nome", e, l, kRows);
+    }
+}
+
+void BM_Lookup(benchmark::State& state)
+{
+    const Rows& r = TheRows();
+    World& w = TheWorld();
+    for (auto _ : state) {
+        std::int64_t engineSum = 0, liteSum = 0;
+        const double e = CpuMs([&] {
+            IDSCursor* c = w.eng.c.get();
+            c->UseIndexOrder("byNome");
+            std::vector<std::uint8_t> key(w.eng.buf.size()), rec(w.eng.buf.size());
+            for (int i = 0; i < kLookups; ++i) {
+                c->PutField(key.data(), 2, r.nome[static_cast<std::size_t>(i) * 7].c_str());
+                if (c->GetRecordForKey(1, 0, key.data(), rec.data()) == DBERR_NONE) {
+                    std::int32_t codigo = 0;
+                    DSBool blank = 0;
+                    c->GetField(rec.data(), 1, &codigo, &blank);
+                    engineSum += codigo;
+                }
+            }
+        });
+        double l = 0;
+#ifdef HAVE_SQLITE3
+        l = CpuMs([&] {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(w.lite.db, "SELECT codigo, nome FROM t WHERE nome = ? LIMIT 1", -1, &st, nullptr);
+            for (int i = 0; i < kLookups; ++i) {
+                const std::string& n = r.nome[static_cast<std::size_t>(i) * 7];
+                sqlite3_bind_text(st, 1, n.data(), static_cast<int>(n.size()), SQLITE_STATIC);
+                if (sqlite3_step(st) == SQLITE_ROW)
+                    liteSum += sqlite3_column_int(st, 0);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        });
+#endif
+        Report(state, "lookup on nome", e, l, kLookups);
+        state.counters["engine_sum"] = static_cast<double>(engineSum);
+        state.counters["sqlite_sum"] = static_cast<double>(liteSum);
+    }
+}
+
+void BM_Scan(benchmark::State& state)
+{
+    World& w = TheWorld();
+    for (auto _ : state) {
+        std::int64_t engineSum = 0, liteSum = 0;
+        const double e = CpuMs([&] {
+            IDSCursor* c = w.eng.c.get();
+            c->UseIndexOrder("DEFAULT_ORDER");
+            std::uint8_t* rec = w.eng.buf.data();
+            c->MoveToBOF();
+            while (c->MoveRelative(1) == DBERR_NONE) {
+                c->GetCurrentRecord(rec);
+                std::int32_t codigo = 0;
+                std::memcpy(&codigo, rec, 4);
+                engineSum += codigo;
+            }
+        });
+        double l = 0;
+#ifdef HAVE_SQLITE3
+        l = CpuMs([&] {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(w.lite.db, "SELECT codigo, nome FROM t", -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                liteSum += sqlite3_column_int(st, 0);
+                benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
+            }
+            sqlite3_finalize(st);
+        });
+#endif
+        Report(state, "scan", e, l, kRows);
+        state.counters["engine_sum"] = static_cast<double>(engineSum);
+        state.counters["sqlite_sum"] = static_cast<double>(liteSum);
+    }
+}
+
+void PrintLines(const char* sideName)
+{
+    std::printf("\n%-20s %12s %12s %8s %12s %12s\n", "(CPU time)", sideName, "sqlite ms", "ratio", "ns a row",
+                "sqlite ns");
+    for (const Line& l : Lines())
+        std::printf("%-20s %12.1f %12.1f %8.2f %12.0f %12.0f\n", l.name.c_str(), l.engineMs, l.liteMs,
+                    l.liteMs > 0 ? l.engineMs / l.liteMs : 0.0, 1e6 * l.engineMs / l.count, 1e6 * l.liteMs / l.count);
+}
+
+} // namespace
+
+BENCHMARK(BM_Insert)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexOnNome)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lookup)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintLines("engine ms");
+    benchmark::Shutdown();
+    return 0;
+}
