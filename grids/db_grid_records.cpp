@@ -39,6 +39,10 @@ void TCustomDBGrid::UpdateRowCount()
         // The window always holds at least the current record, also when no
         // row fits the client area.
         FDataLink->SetBufferCount(std::max(1, VisibleRowCount()));
+        // A record being typed into takes its editor to the row the new window
+        // gives it before the rows below it go.
+        if (const int32_t row = FDataLink->ActiveRecord() + FTitleOffset; TextPending() && row != Row())
+            CarryCurrent(std::max(Col(), FixedCols()), row);
         SetRowCount(std::max(1, FDataLink->RecordCount()) + FTitleOffset);
         if (FOptions.Contains(dgRowSelect))
             SetTopRow(FixedRows());
@@ -56,13 +60,22 @@ void TCustomDBGrid::UpdateActive()
         return;
     const int32_t row = std::min(FDataLink->ActiveRecord() + FTitleOffset, RowCount() - 1);
     if (row != Row() && row >= FTitleOffset) {
-        if (!FOptions.Contains(dgAlwaysShowEditor))
-            HideEditor();
-        MoveColRow(std::max(Col(), FixedCols()), row, false, false);
-        InvalidateEditor();
+        if (TextPending()) {
+            // Text typed and not yet written means the same record, only in
+            // another place of the window (it was resized): the editor moves
+            // with it, text and all (a new record writes the text first).
+            CarryCurrent(std::max(Col(), FixedCols()), row);
+        } else {
+            if (!FOptions.Contains(dgAlwaysShowEditor))
+                HideEditor();
+            MoveColRow(std::max(Col(), FixedCols()), row, false, false);
+            InvalidateEditor();
+        }
     }
+    // Text being typed differs from the field until it is written: it is kept
+    // (a change of the field itself reaches the editor through RecordChanged).
     data::TField* f = SelectedField();
-    if (f && f->Text() != FEditText)
+    if (f && f->Text() != FEditText && !TextPending())
         InvalidateEditor();
 }
 
