@@ -169,9 +169,9 @@ void TCustomDBGrid::EditingChanged()
 
 void TCustomDBGrid::UpdateData()
 {
-    // The editor's text goes to the field only when it satisfies the edit mask.
-    if (TInplaceEdit* e = InplaceEditor(); e && InplaceCol() >= 0 && e->EditorVisible())
-        e->ValidateEdit();
+    // The editor's text goes to the field only when it satisfies the edit
+    // mask, whether the editor is in view or scrolled away.
+    TCustomGrid::ValidateEditor();
     data::TField* f = SelectedField();
     if (f && f->Text() != FEditText)
         f->SetText(FEditText);

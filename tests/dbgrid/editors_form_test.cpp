@@ -169,6 +169,35 @@ TEST_F(EditorsForm, LeavingTheGridWithAnIncompleteMaskedTextKeepsTheEditor)
     EXPECT_EQ(Field(u"cep"), u"87654321");
 }
 
+// An incomplete masked text scrolled out of view is checked all the same:
+// the move is refused and the cell comes back into view with its editor.
+TEST_F(EditorsForm, AnIncompleteMaskedTextScrolledOutOfViewIsRefusedToo)
+{
+    Grid->SetBounds(Grid->Left(), Grid->Top(), 200, Grid->Height());
+    Pump();
+    OpenOn(2);
+    Press(VK_RETURN);
+    Press(VK_RETURN);
+    Type(u"12");
+    ASSERT_EQ(Editor()->EditText(), u"12___-___");
+    for (int i = 0; i < 6 && Editor()->EditorVisible(); ++i) {
+        platform::SendMessage(Grid->Handle(), platform::WM_HSCROLL, platform::SB_LINEDOWN, 0);
+        Pump();
+    }
+    ASSERT_FALSE(Editor()->EditorVisible());
+    Press(VK_DOWN);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], SInvalidInput);
+    EXPECT_EQ(People->State(), data::TDataSetState::dsEdit);
+    EXPECT_EQ(Field(u"cep"), u"87654321"); // nothing written
+    EXPECT_EQ(Field(u"nome"), u"Ana");     // still the first record
+    EXPECT_TRUE(Editor()->EditorVisible());
+    EXPECT_EQ(Grid->InplaceCol(), Grid->Col());
+    EXPECT_EQ(platform::GetFocus(), Editor()->Handle());
+    EXPECT_EQ(Editor()->CaretIndex(), 2u);
+    EXPECT_EQ(Editor()->EditText(), u"12___-___");
+}
+
 TEST_F(EditorsForm, TheLookupDropsDownTheCitiesAndWritesTheChosenKey)
 {
     OpenOn(3);

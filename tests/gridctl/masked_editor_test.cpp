@@ -152,6 +152,29 @@ TEST_F(MaskedEditorFixture, LeavingAnIncompleteTextIsRefusedAndKeepsTheEditor)
     EXPECT_EQ(Grid->Cells(2, 1), u"34/06");
 }
 
+// Scrolled out of view, the editor still holds its cell's text: leaving it
+// is refused the same way, and the cell comes back into view with its editor.
+TEST_F(MaskedEditorFixture, AnIncompleteTextScrolledOutOfViewIsRefusedToo)
+{
+    Grid->SetColCount(20);
+    Pump();
+    Press(VK_RETURN);
+    Type(u"3");
+    for (int i = 0; i < 10 && EditorShown(); ++i) {
+        SendMessage(Grid->Handle(), WM_HSCROLL, SB_LINEDOWN, 0);
+        Pump();
+    }
+    ASSERT_FALSE(EditorShown());
+    Press(VK_DOWN);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], u"Invalid input value.  Use escape key to abandon changes");
+    EXPECT_EQ(Grid->Current(), (TGridCoord{2, 1}));
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Grid->LeftCol(), 2);
+    EXPECT_EQ(GetFocus(), Editor()->Handle());
+    EXPECT_EQ(Caret(), 1u);
+}
+
 TEST_F(MaskedEditorFixture, AWhollyBlankTextClearsTheCell)
 {
     Press(VK_RETURN);
