@@ -313,6 +313,9 @@ void TCustomDBGrid::MouseDown(controls::TMouseButton button, TShiftState shift, 
     // The expand button of an object field's title expands or collapses its column.
     if (button == controls::TMouseButton::mbLeft && !Sizing(x, y))
         if (TColumn* c = ExpandButtonAt(x, y)) {
+            // Text typed into one of the columns that go goes to its field first.
+            if (FDataLink->Active())
+                FDataLink->UpdateDataNow();
             c->SetExpanded(!c->Expanded());
             ReleaseCapture();
             return;

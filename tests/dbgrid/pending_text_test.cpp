@@ -61,5 +61,48 @@ TEST_F(PendingTextFixture, TypedTextSurvivesAResizeOrADensityChange)
     }
 }
 
+// A column hidden in code while text typed into it is pending: the text goes
+// to its field first; text the field refuses is dropped with the column and
+// the refusal raised.
+TEST_F(PendingTextFixture, HidingTheColumnBeingTypedIntoWritesItsTextFirst)
+{
+    Fill(2);
+    struct Case {
+        const char16_t* Typed;
+        const char16_t* Error; // nullptr: written
+        int32_t Stored;
+    };
+    const Case cases[] = {
+        {u"77", nullptr, 77},
+        {u"99999999999", u"'99999999999' is not a valid integer value for field 'codigo'", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::ToUtf8(c.Typed));
+        DataSet->First();
+        Grid->Columns()->Items(0)->SetVisible(true);
+        Pump();
+        Grid->SetSelectedIndex(0);
+        Type(c.Typed);
+        ASSERT_EQ(EditorText(), c.Typed);
+        std::u16string error;
+        try {
+            Grid->Columns()->Items(0)->SetVisible(false);
+        } catch (const core::Exception& e) {
+            error = e.Message();
+        }
+        Pump();
+        EXPECT_EQ(error, c.Error ? c.Error : u"");
+        EXPECT_EQ(Grid->SelectedField(), Nome);
+        EXPECT_FALSE(Grid->DataLink()->Modified());
+        Press(VK_DOWN);
+        EXPECT_EQ(State(), TDataSetState::dsBrowse);
+        DataSet->First();
+        EXPECT_EQ(Codigo->AsInteger(), c.Stored);
+        DataSet->Edit();
+        Codigo->SetAsInteger(1);
+        DataSet->Post();
+    }
+}
+
 } // namespace
 } // namespace dbgrid_test
