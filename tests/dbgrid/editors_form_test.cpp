@@ -236,6 +236,44 @@ TEST_F(EditorsForm, TheLookupDropsDownTheCitiesAndWritesTheChosenKey)
     EXPECT_TRUE(Errors.empty());
 }
 
+// A read-only grid still drops down the lookup list, but the choice writes
+// nothing; a column made read-only itself shows no list.
+TEST_F(EditorsForm, AReadOnlyGridShowsTheLookupListAndRefusesTheChoice)
+{
+    struct Case {
+        const char* Name;
+        bool GridReadOnly, ColumnReadOnly;
+        TEditStyle Style;
+    };
+    const Case cases[] = {
+        {"read-only grid", true, false, esPickList},
+        {"read-only column", false, true, esSimple},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Grid->SetReadOnly(c.GridReadOnly);
+        if (c.ColumnReadOnly)
+            Grid->Columns()->Items(3)->SetReadOnly(true);
+        Pump();
+        OpenOn(3);
+        EXPECT_EQ(Editor()->EditStyle(), c.Style);
+        if (c.Style == esPickList) {
+            Press(VK_DOWN, hl::Alt);
+            ASSERT_TRUE(Editor()->ListVisible());
+            Press(VK_DOWN);
+            Press(VK_RETURN);
+            EXPECT_FALSE(Editor()->ListVisible());
+        }
+        EXPECT_EQ(Field(u"cidade"), u"1");
+        EXPECT_EQ(People->State(), data::TDataSetState::dsBrowse);
+        Press(VK_ESCAPE);
+        Grid->SetReadOnly(false);
+        Grid->Columns()->Items(3)->RestoreDefaults();
+        Pump();
+    }
+    EXPECT_TRUE(Errors.empty());
+}
+
 TEST_F(EditorsForm, EscapeClosesTheLookupListWithoutChoosing)
 {
     OpenOn(3);
