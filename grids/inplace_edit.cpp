@@ -91,8 +91,9 @@ void TInplaceEdit::WndProc(TMessage& m)
             m.Result |= DLGC_WANTTAB;
         return;
     case CM_WANTSPECIALKEY:
-        // Enter and Escape belong to the grid's editing, not to the form's default buttons.
-        m.Result = (m.WParam == VK_RETURN || m.WParam == VK_ESCAPE) ? 1 : 0;
+        // Enter belongs to the grid's editing, not to the form's default
+        // button; Escape is the form's (its cancel button) unless a list is open.
+        m.Result = m.WParam == VK_RETURN ? 1 : 0;
         return;
     case WM_SETFOCUS:
         // The grid stays the form's focused control while its editor has the focus.
