@@ -102,6 +102,10 @@ void TInplaceEdit::WndProc(TMessage& m)
                 if (!form->SetFocusedControl(FGrid))
                     return;
         DefaultHandler(m);
+        // A masked editor goes back to its text as entered (unless it comes
+        // back holding changes, as after an error's message box).
+        if (IsMasked() && !Modified())
+            FLoadedText = EditText();
         return;
     case WM_LBUTTONDOWN:
         // A press soon after the press on the grid that opened the editor is a double click.

@@ -213,5 +213,46 @@ TEST_F(MaskedEditorFixture, RestoreContentsPutsBackTheLoadedText)
     EXPECT_EQ(Grid->Cells(3, 1), u"plain");
 }
 
+// With a mask, RestoreContents puts back the text the editor had when it was
+// last entered: a text set after loading and found on entry is kept, while
+// changes the editor comes back with (after an error's message box) are not.
+TEST_F(MaskedEditorFixture, WithAMaskRestoreContentsPutsBackTheTextAsEntered)
+{
+    struct Case {
+        const char* Name;
+        bool TypedBeforeLeaving; // else the text is set unmodified
+        const char16_t* Restored;
+    };
+    const Case cases[] = {
+        {"text set after loading", false, u"30/11"},
+        {"changes typed before leaving", true, u"12/05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Grid->SetCells(2, 1, u"12/05");
+        Press(VK_RETURN);
+        ASSERT_TRUE(EditorShown());
+        if (c.TypedBeforeLeaving) {
+            Type(u"30/11");
+        } else {
+            SetWindowText(Editor()->Handle(), u"30/11");
+            SendMessage(Editor()->Handle(), EM_SETMODIFY, 0, 0);
+        }
+        SetFocus(Grid->Handle()); // leaves the editor for its grid and comes back
+        Pump();
+        SetFocus(Editor()->Handle());
+        Pump();
+        Type(u"4");
+        EXPECT_TRUE(Editor()->Modified());
+        Editor()->RestoreContents();
+        EXPECT_EQ(Editor()->EditText(), c.Restored);
+        EXPECT_FALSE(Editor()->Modified());
+        EXPECT_EQ(Grid->Cells(2, 1), c.Restored);
+        Press(VK_RETURN);
+        ASSERT_FALSE(EditorShown());
+    }
+    EXPECT_TRUE(Errors.empty());
+}
+
 } // namespace
 } // namespace gridctl_test
