@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <vector>
 
 #include "core/ustring.h"
@@ -509,15 +510,29 @@ void TCustomDBGrid::InternalLayout()
     SetColumnAttributes();
     // A current column that lost its room (collapsed into its object field's
     // column, or hidden) gives way to the nearest shown one, leftwards first.
+    // Text typed into it goes to its field first; text the field refuses is
+    // dropped with its column, and the refusal reported once the pass is done.
+    std::exception_ptr refused;
     if (Col() >= FIndicatorOffset && Col() < ColCount() && ColWidths(Col()) <= 0) {
         int32_t c = Cols().PrevShown(Col());
         if (c < FIndicatorOffset)
             c = Cols().NextShown(Col());
-        if (c >= FIndicatorOffset && c < ColCount())
+        if (c >= FIndicatorOffset && c < ColCount()) {
+            if (TextPending()) {
+                try {
+                    FDataLink->UpdateDataNow();
+                } catch (...) {
+                    refused = std::current_exception();
+                    FDataLink->Reset();
+                }
+            }
             MoveColRow(c, Row(), true, false);
+        }
     }
     UpdateActive();
     InvalidateGrid();
+    if (refused)
+        std::rethrow_exception(refused);
 }
 
 } // namespace grids

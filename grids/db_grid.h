@@ -198,6 +198,9 @@ public:
     void UpdateData();
     void UpdateRowCount();
     void UpdateActive();
+    // The editor holds text typed into the record being edited and not yet
+    // written to its field.
+    bool TextPending() const { return FDataLink->Modified() && FDataLink->Editing(); }
     virtual void UpdateScrollBar();
     // Whether the vertical bar was shown by the last UpdateScrollBar.
     bool ScrollBarShown() const { return FOldScrollBarVisible; }

@@ -110,11 +110,14 @@ void TDBGridInplaceEdit::AcceptLookupValue()
         return;
     const core::Variant key = FDataList->KeyValue();
     data::TDataSet* ds = f->DataSet();
-    // The key goes to the record's key fields when every one of them may change.
+    // The key goes to the record's key fields when the grid lets the column
+    // be edited and every one of them may change.
+    TGridDataLink* link = g->DataLink();
+    if (g->ReadOnly() || c->ReadOnly() || !link->Active() || link->ReadOnly())
+        return;
     for (data::TField* k : ds->GetFieldList(f->KeyFields()))
         if (!k->CanModify())
             return;
-    TGridDataLink* link = g->DataLink();
     if (!link->Edit())
         return;
     ds->SetFieldValues(f->KeyFields(), key);

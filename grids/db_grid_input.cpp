@@ -313,6 +313,9 @@ void TCustomDBGrid::MouseDown(controls::TMouseButton button, TShiftState shift, 
     // The expand button of an object field's title expands or collapses its column.
     if (button == controls::TMouseButton::mbLeft && !Sizing(x, y))
         if (TColumn* c = ExpandButtonAt(x, y)) {
+            // Text typed into one of the columns that go goes to its field first.
+            if (FDataLink->Active())
+                FDataLink->UpdateDataNow();
             c->SetExpanded(!c->Expanded());
             ReleaseCapture();
             return;
@@ -642,9 +645,11 @@ TEditStyle TCustomDBGrid::GetEditStyle(int32_t, int32_t)
         return esSimple;
     if (f->Lookup()) {
         // A lookup drops down the rows of its lookup dataset when the key it
-        // would write may be written.
+        // would write may be written; only a column made read-only itself
+        // hides the list (a read-only grid shows it, and the choice is refused).
         data::TDataSet* ds = f->DataSet();
-        const bool editable = ds && !LookupKeyReadOnly(*f, true) && !c->ReadOnly() && !f->ReadOnly() &&
+        const bool columnReadOnly = c->AssignedValues().Contains(TColumnValue::cvReadOnly) && c->ReadOnly();
+        const bool editable = ds && !LookupKeyReadOnly(*f, true) && !columnReadOnly && !f->ReadOnly() &&
                               FDataLink->Active() && !FDataLink->ReadOnly();
         if (!editable)
             return esSimple;

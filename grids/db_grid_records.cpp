@@ -39,6 +39,10 @@ void TCustomDBGrid::UpdateRowCount()
         // The window always holds at least the current record, also when no
         // row fits the client area.
         FDataLink->SetBufferCount(std::max(1, VisibleRowCount()));
+        // A record being typed into takes its editor to the row the new window
+        // gives it before the rows below it go.
+        if (const int32_t row = FDataLink->ActiveRecord() + FTitleOffset; TextPending() && row != Row())
+            CarryCurrent(std::max(Col(), FixedCols()), row);
         SetRowCount(std::max(1, FDataLink->RecordCount()) + FTitleOffset);
         if (FOptions.Contains(dgRowSelect))
             SetTopRow(FixedRows());
@@ -56,13 +60,22 @@ void TCustomDBGrid::UpdateActive()
         return;
     const int32_t row = std::min(FDataLink->ActiveRecord() + FTitleOffset, RowCount() - 1);
     if (row != Row() && row >= FTitleOffset) {
-        if (!FOptions.Contains(dgAlwaysShowEditor))
-            HideEditor();
-        MoveColRow(std::max(Col(), FixedCols()), row, false, false);
-        InvalidateEditor();
+        if (TextPending()) {
+            // Text typed and not yet written means the same record, only in
+            // another place of the window (it was resized): the editor moves
+            // with it, text and all (a new record writes the text first).
+            CarryCurrent(std::max(Col(), FixedCols()), row);
+        } else {
+            if (!FOptions.Contains(dgAlwaysShowEditor))
+                HideEditor();
+            MoveColRow(std::max(Col(), FixedCols()), row, false, false);
+            InvalidateEditor();
+        }
     }
+    // Text being typed differs from the field until it is written: it is kept
+    // (a change of the field itself reaches the editor through RecordChanged).
     data::TField* f = SelectedField();
-    if (f && f->Text() != FEditText)
+    if (f && f->Text() != FEditText && !TextPending())
         InvalidateEditor();
 }
 
@@ -156,9 +169,9 @@ void TCustomDBGrid::EditingChanged()
 
 void TCustomDBGrid::UpdateData()
 {
-    // The editor's text goes to the field only when it satisfies the edit mask.
-    if (TInplaceEdit* e = InplaceEditor(); e && InplaceCol() >= 0 && e->EditorVisible())
-        e->ValidateEdit();
+    // The editor's text goes to the field only when it satisfies the edit
+    // mask, whether the editor is in view or scrolled away.
+    TCustomGrid::ValidateEditor();
     data::TField* f = SelectedField();
     if (f && f->Text() != FEditText)
         f->SetText(FEditText);

@@ -640,8 +640,20 @@ void TCustomGrid::UpdateText()
 
 void TCustomGrid::ValidateEditor()
 {
-    if (FInplaceEdit && InplaceCol() >= 0 && FInplaceEdit->EditorVisible())
+    // The editor may be scrolled out of view and still hold its cell's text:
+    // that text is checked too, and a refused one brings its cell back.
+    if (!FInplaceEdit || InplaceCol() < 0 || InplaceRow() < 0)
+        return;
+    try {
         FInplaceEdit->ValidateEdit();
+    } catch (...) {
+        if (!FInplaceEdit->EditorVisible() && InplaceCol() == Col() && InplaceRow() == Row()) {
+            ClampInView(Current());
+            UpdateEdit();
+            FInplaceEdit->SetFocus();
+        }
+        throw;
+    }
 }
 
 void TCustomGrid::InvalidateEditor()

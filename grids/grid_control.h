@@ -130,7 +130,8 @@ protected:
     void ScrollBarsChanged() override;
     TScrollBarRoom ScrollBarRoom() const override;
     void HideEdit() override;
-    // A shown editor whose text does not satisfy its mask keeps its cell.
+    // An editor whose text does not satisfy its mask keeps its cell, also
+    // when scrolled out of view (the cell comes back into view).
     void ValidateEditor() override;
     void UpdateEdit() override;
     bool EditorShowing() const override;

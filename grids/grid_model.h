@@ -129,6 +129,10 @@ public:
     // --- Moving the current cell and the view ---
     void MoveColRow(int32_t col, int32_t row, bool moveAnchor, bool show);
     void MoveCurrent(int32_t col, int32_t row, bool moveAnchor, bool show);
+    // The current cell's content took another place (a record window that was
+    // resized): the current cell moves there without scrolling, and an editor
+    // loaded on it goes along untouched: text, caret and focus.
+    void CarryCurrent(int32_t col, int32_t row);
     void FocusCell(int32_t col, int32_t row, bool moveAnchor);
     void MoveAnchor(TGridCoord newAnchor);
     void ClampInView(TGridCoord coord);
@@ -325,6 +329,7 @@ private:
     bool FEditorMode = false;
     int32_t FInplaceCol = -1, FInplaceRow = -1;
     bool FEditorModeBeforeMoving = false;
+    bool FCarryingEditor = false;
 
     TGridState FGridState = gsNormal;
     int32_t FSizingIndex = -1;

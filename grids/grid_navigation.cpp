@@ -46,12 +46,12 @@ void TGridModel::MoveCurrent(int32_t col, int32_t row, bool moveAnchor, bool sho
         InvalidOp(SIndexOutOfRange);
     if (!SelectCell(col, row))
         return;
-    if (col != FCurrent.X || row != FCurrent.Y)
+    if ((col != FCurrent.X || row != FCurrent.Y) && !FCarryingEditor)
         ValidateEditor();
     const TGridRect oldSel = Selection();
     const TGridCoord oldCurrent = FCurrent;
     FCurrent = {col, row};
-    if (!FOptions.Contains(goAlwaysShowEditor)) {
+    if (!FOptions.Contains(goAlwaysShowEditor) && !FCarryingEditor) {
         try {
             HideEditor();
         } catch (...) {
@@ -72,6 +72,21 @@ void TGridModel::MoveCurrent(int32_t col, int32_t row, bool moveAnchor, bool sho
     SelectionMoved(oldSel);
     InvalidateCell(oldCurrent.X, oldCurrent.Y);
     InvalidateCell(FCurrent.X, FCurrent.Y);
+}
+
+void TGridModel::CarryCurrent(int32_t col, int32_t row)
+{
+    const bool loaded = FInplaceCol == FCurrent.X && FInplaceRow == FCurrent.Y;
+    FCarryingEditor = true;
+    struct Done {
+        bool& F;
+        ~Done() { F = false; }
+    } done{FCarryingEditor};
+    MoveCurrent(col, row, false, false);
+    if (loaded && FInplaceCol >= 0) {
+        SetInplaceCell(FCurrent.X, FCurrent.Y);
+        UpdateEdit();
+    }
 }
 
 void TGridModel::FocusCell(int32_t col, int32_t row, bool moveAnchor)

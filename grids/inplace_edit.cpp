@@ -91,8 +91,9 @@ void TInplaceEdit::WndProc(TMessage& m)
             m.Result |= DLGC_WANTTAB;
         return;
     case CM_WANTSPECIALKEY:
-        // Enter and Escape belong to the grid's editing, not to the form's default buttons.
-        m.Result = (m.WParam == VK_RETURN || m.WParam == VK_ESCAPE) ? 1 : 0;
+        // Enter belongs to the grid's editing, not to the form's default
+        // button; Escape is the form's (its cancel button) unless a list is open.
+        m.Result = m.WParam == VK_RETURN ? 1 : 0;
         return;
     case WM_SETFOCUS:
         // The grid stays the form's focused control while its editor has the focus.
@@ -101,6 +102,10 @@ void TInplaceEdit::WndProc(TMessage& m)
                 if (!form->SetFocusedControl(FGrid))
                     return;
         DefaultHandler(m);
+        // A masked editor goes back to its text as entered (unless it comes
+        // back holding changes, as after an error's message box).
+        if (IsMasked() && !Modified())
+            FLoadedText = EditText();
         return;
     case WM_LBUTTONDOWN:
         // A press soon after the press on the grid that opened the editor is a double click.

@@ -41,8 +41,9 @@ public:
     // the first position that is missing or wrong. A text left wholly blank
     // clears the value and passes.
     void ValidateEdit();
-    // Puts back the text the editor had when it was last loaded and clears
-    // the modified flag; RestoreContents also hands that text to the grid.
+    // Puts back the text the editor had when it was last loaded (with a
+    // mask: when it was last entered, if that came later) and clears the
+    // modified flag; RestoreContents also hands that text to the grid.
     void Reset();
     virtual void RestoreContents();
     int MaxLength() const { return FMaxLength; }
@@ -108,7 +109,7 @@ private:
     bool FLoading = false;
     std::u16string FEditMask;
     core::EditMask FMask;
-    std::u16string FLoadedText; // the shown text as last loaded
+    std::u16string FLoadedText; // what Reset restores: the text as last loaded (masked: or entered)
     uint32_t FClickTime = 0;
     bool FClickArmed = false;
 };

@@ -266,6 +266,13 @@ void TInplaceEditList::KeyPress(char16_t& key)
 void TInplaceEditList::WndProc(TMessage& m)
 {
     switch (m.Msg) {
+    case CM_WANTSPECIALKEY:
+        // Escape closes an open list.
+        if (m.WParam == VK_ESCAPE && FListVisible) {
+            m.Result = 1;
+            return;
+        }
+        break;
     case WM_PAINT:
         TInplaceEdit::WndProc(m);
         PaintButton();

@@ -48,6 +48,8 @@ struct Queued {
     char16_t Ch = 0;
     int Button = 0;
     int Wheel = 0;
+    uint64_t Seq = 0;     // order of arrival; finds the item again after the queue changed
+    bool Routing = false; // being routed: window procedures are running for it
 };
 
 struct Timer {
@@ -74,6 +76,7 @@ struct State {
     std::map<std::u16string, UINT> RegisteredMessages;
     uint32_t NextHandle = 0;
     std::deque<Queued> Queue;
+    uint64_t NextSeq = 0;
     bool QuitPosted = false;
     int QuitCode = 0;
     std::vector<Timer> Timers;
@@ -119,7 +122,7 @@ void DestroyAll();
 void RemoveTimersOf(HWND h);
 void PurgeQueue(HWND h);
 void RegisterBuiltinClasses();
-bool TakeInput(Queued& q, MSG& out); // routes an input event; false when it goes nowhere
+bool TakeInput(const Queued& q, MSG& out); // routes an input event; false when it goes nowhere
 std::unique_ptr<DeviceContext> ClientDC(Window& w, const Region* limit);
 Bitmap ComposeScreenshot(HWND top);
 void ResetInputState();

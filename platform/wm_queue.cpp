@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -36,11 +37,27 @@ WPARAM MouseKeyFlags()
     return f;
 }
 
+Queued Numbered(Queued q)
+{
+    q.Seq = ++S().NextSeq;
+    return q;
+}
+
 void Enqueue(Queued q)
 {
     q.Msg.time = Stamp();
     q.Msg.pt = S().CursorAt;
-    S().Queue.push_back(std::move(q));
+    S().Queue.push_back(Numbered(std::move(q)));
+}
+
+// Where the item numbered `seq` is now, if it is still queued.
+std::optional<size_t> QueuedAt(uint64_t seq)
+{
+    const auto& queue = S().Queue;
+    for (size_t i = 0; i < queue.size(); ++i)
+        if (queue[i].Seq == seq)
+            return i;
+    return std::nullopt;
 }
 
 bool Matches(const MSG& m, HWND filter, UINT first, UINT last)
@@ -154,7 +171,7 @@ void QueueClose(HWND h)
     Enqueue(q);
 }
 
-bool detail::TakeInput(Queued& q, MSG& out)
+bool detail::TakeInput(const Queued& q, MSG& out)
 {
     State& s = S();
     out = q.Msg;
@@ -317,7 +334,7 @@ void DrainInbox()
         in.Pending.store(false, std::memory_order_release);
     }
     for (Queued& q : items)
-        S().Queue.push_back(std::move(q));
+        S().Queue.push_back(Numbered(std::move(q)));
 }
 } // namespace
 
@@ -369,25 +386,50 @@ bool PeekMessage(MSG& msg, HWND filter, UINT first, UINT last, UINT remove)
     back.PollEvents();
     DrainInbox();
     State& s = S();
-    for (auto it = s.Queue.begin(); it != s.Queue.end();) {
-        if (it->Kind != QueuedKind::Posted) {
+    for (size_t i = 0; i < s.Queue.size();) {
+        if (s.Queue[i].Routing) {
+            ++i; // a loop run while it is routed leaves it to its caller
+            continue;
+        }
+        if (s.Queue[i].Kind != QueuedKind::Posted) {
+            // Routing runs window procedures (cursor shape, activation, the frame's
+            // scroll bars) and posts the mouse-leave notice: the queue may grow,
+            // shrink or be pumped meanwhile, so the item is found again by its number.
+            s.Queue[i].Routing = true;
+            const Queued raw = s.Queue[i];
             MSG routed;
-            if (!TakeInput(*it, routed)) {
-                it = s.Queue.erase(it);
+            bool taken = false;
+            try {
+                taken = TakeInput(raw, routed);
+            } catch (...) {
+                if (const auto at = QueuedAt(raw.Seq))
+                    s.Queue.erase(s.Queue.begin() + static_cast<std::ptrdiff_t>(*at));
+                throw;
+            }
+            const auto at = QueuedAt(raw.Seq);
+            if (!at) {
+                i = 0; // removed meanwhile: what is before it has been looked at already
                 continue;
             }
-            it->Kind = QueuedKind::Posted;
-            it->Msg = routed;
+            i = *at;
+            if (!taken) {
+                s.Queue.erase(s.Queue.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            Queued& q = s.Queue[i];
+            q.Routing = false;
+            q.Kind = QueuedKind::Posted;
+            q.Msg = routed;
         }
-        if (Matches(it->Msg, filter, first, last)) {
-            msg = it->Msg;
+        if (Matches(s.Queue[i].Msg, filter, first, last)) {
+            msg = s.Queue[i].Msg;
             if (remove & PM_REMOVE)
-                s.Queue.erase(it);
+                s.Queue.erase(s.Queue.begin() + static_cast<std::ptrdiff_t>(i));
             s.MessageTime = msg.time;
             s.MessagePos = msg.pt;
             return true;
         }
-        ++it;
+        ++i;
     }
     const bool wantPaint = (first == 0 && last == 0) || (WM_PAINT >= first && WM_PAINT <= last);
     if (wantPaint)
@@ -506,7 +548,7 @@ bool TranslateMessage(const MSG& msg)
     q.Msg = msg;
     q.Msg.message = msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     q.Msg.wParam = *ch;
-    S().Queue.push_front(std::move(q));
+    S().Queue.push_front(Numbered(std::move(q)));
     return true;
 }
 

@@ -169,6 +169,35 @@ TEST_F(EditorsForm, LeavingTheGridWithAnIncompleteMaskedTextKeepsTheEditor)
     EXPECT_EQ(Field(u"cep"), u"87654321");
 }
 
+// An incomplete masked text scrolled out of view is checked all the same:
+// the move is refused and the cell comes back into view with its editor.
+TEST_F(EditorsForm, AnIncompleteMaskedTextScrolledOutOfViewIsRefusedToo)
+{
+    Grid->SetBounds(Grid->Left(), Grid->Top(), 200, Grid->Height());
+    Pump();
+    OpenOn(2);
+    Press(VK_RETURN);
+    Press(VK_RETURN);
+    Type(u"12");
+    ASSERT_EQ(Editor()->EditText(), u"12___-___");
+    for (int i = 0; i < 6 && Editor()->EditorVisible(); ++i) {
+        platform::SendMessage(Grid->Handle(), platform::WM_HSCROLL, platform::SB_LINEDOWN, 0);
+        Pump();
+    }
+    ASSERT_FALSE(Editor()->EditorVisible());
+    Press(VK_DOWN);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], SInvalidInput);
+    EXPECT_EQ(People->State(), data::TDataSetState::dsEdit);
+    EXPECT_EQ(Field(u"cep"), u"87654321"); // nothing written
+    EXPECT_EQ(Field(u"nome"), u"Ana");     // still the first record
+    EXPECT_TRUE(Editor()->EditorVisible());
+    EXPECT_EQ(Grid->InplaceCol(), Grid->Col());
+    EXPECT_EQ(platform::GetFocus(), Editor()->Handle());
+    EXPECT_EQ(Editor()->CaretIndex(), 2u);
+    EXPECT_EQ(Editor()->EditText(), u"12___-___");
+}
+
 TEST_F(EditorsForm, TheLookupDropsDownTheCitiesAndWritesTheChosenKey)
 {
     OpenOn(3);
@@ -204,6 +233,44 @@ TEST_F(EditorsForm, TheLookupDropsDownTheCitiesAndWritesTheChosenKey)
     People->First();
     EXPECT_EQ(Field(u"cidadeNome"), u"Porto");
     EXPECT_EQ(Cell(3, 0), u"Porto");
+    EXPECT_TRUE(Errors.empty());
+}
+
+// A read-only grid still drops down the lookup list, but the choice writes
+// nothing; a column made read-only itself shows no list.
+TEST_F(EditorsForm, AReadOnlyGridShowsTheLookupListAndRefusesTheChoice)
+{
+    struct Case {
+        const char* Name;
+        bool GridReadOnly, ColumnReadOnly;
+        TEditStyle Style;
+    };
+    const Case cases[] = {
+        {"read-only grid", true, false, esPickList},
+        {"read-only column", false, true, esSimple},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Grid->SetReadOnly(c.GridReadOnly);
+        if (c.ColumnReadOnly)
+            Grid->Columns()->Items(3)->SetReadOnly(true);
+        Pump();
+        OpenOn(3);
+        EXPECT_EQ(Editor()->EditStyle(), c.Style);
+        if (c.Style == esPickList) {
+            Press(VK_DOWN, hl::Alt);
+            ASSERT_TRUE(Editor()->ListVisible());
+            Press(VK_DOWN);
+            Press(VK_RETURN);
+            EXPECT_FALSE(Editor()->ListVisible());
+        }
+        EXPECT_EQ(Field(u"cidade"), u"1");
+        EXPECT_EQ(People->State(), data::TDataSetState::dsBrowse);
+        Press(VK_ESCAPE);
+        Grid->SetReadOnly(false);
+        Grid->Columns()->Items(3)->RestoreDefaults();
+        Pump();
+    }
     EXPECT_TRUE(Errors.empty());
 }
 

@@ -77,6 +77,50 @@ TEST_F(ListEditorFixture, EscapeClosesThePickListWithoutChoosing)
     EXPECT_EQ(State(), data::TDataSetState::dsBrowse);
 }
 
+// A control that takes Escape and Enter as the form's dialog keys, the way a
+// cancel or default button does.
+class TDialogKeyCatcher : public controls::TControl {
+public:
+    using controls::TControl::TControl;
+    std::vector<int> Keys;
+
+protected:
+    void WndProc(controls::TMessage& m) override
+    {
+        if (m.Msg == CM_DIALOGKEY && (m.WParam == VK_ESCAPE || m.WParam == VK_RETURN)) {
+            Keys.push_back(static_cast<int>(m.WParam));
+            m.Result = 1;
+            return;
+        }
+        controls::TControl::WndProc(m);
+    }
+};
+
+// Escape in the editor is the form's (its cancel button) unless a pick list
+// is open; Enter always stays with the grid.
+TEST_F(ListEditorFixture, EscapeGoesToTheFormsCancelButtonUnlessAListIsOpen)
+{
+    auto* catcher = new TDialogKeyCatcher(Form);
+    catcher->SetParent(Form);
+    OpenOn(1);
+    Press(VK_DOWN, hl::Alt);
+    ASSERT_TRUE(Editor()->ListVisible());
+    Press(VK_ESCAPE); // closes the list
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_TRUE(catcher->Keys.empty());
+    Type(u"x");
+    Press(VK_RETURN); // writes the text and closes the editor
+    EXPECT_FALSE(EditorShown());
+    EXPECT_EQ(Nome->AsString(), u"name 1x");
+    EXPECT_TRUE(catcher->Keys.empty());
+    Press(VK_RETURN); // opens it again
+    ASSERT_TRUE(EditorShown());
+    Press(VK_ESCAPE);
+    EXPECT_EQ(catcher->Keys, std::vector<int>{VK_ESCAPE});
+    EXPECT_TRUE(EditorShown());
+    EXPECT_EQ(State(), data::TDataSetState::dsEdit); // the form's, not the grid's: nothing cancelled
+}
+
 TEST_F(ListEditorFixture, TheEllipsisButtonAndCtrlEnterRaiseOnEditButtonClick)
 {
     OpenOn(0);

@@ -38,6 +38,45 @@ TEST_F(ObjectGridFixture, TheExpandButtonCollapsesAndExpandsTheColumn)
     EXPECT_EQ(Grid->ExpandButtonAt(code.Right - 3, code.Top + 3), nullptr);
 }
 
+// Collapsing the group whose child column holds typed text, with its button
+// or in code: the text goes to the child's field first, and moving on posts it.
+TEST_F(ObjectGridFixture, CollapsingWhileTypingInAChildWritesTheChildFirst)
+{
+    Open();
+    const int32_t endereco = ColumnOf(u"endereco");
+    const int32_t rua = ColumnOf(u"endereco.rua") + 1;
+    for (const bool byButton : {true, false}) {
+        SCOPED_TRACE(byButton ? "button" : "code");
+        DataSet->First();
+        Column(endereco)->SetExpanded(true);
+        Pump();
+        Grid->SetCol(rua);
+        Pump();
+        hl::TypeText(u"Rua Nova");
+        Pump();
+        ASSERT_EQ(Grid->SelectedField(), Field(u"endereco.rua"));
+        if (byButton) {
+            hl::Click(H(), ExpandButtonPoint(rua, 0));
+            Pump();
+        } else {
+            Column(endereco)->SetExpanded(false);
+            Pump();
+        }
+        ASSERT_FALSE(Column(endereco)->Expanded());
+        EXPECT_EQ(Grid->SelectedField(), Field(u"endereco"));
+        EXPECT_EQ(Field(u"endereco.rua")->AsString(), u"Rua Nova");
+        EXPECT_EQ(DataSet->State(), data::TDataSetState::dsEdit);
+        hl::PressKey(platform::VK_DOWN);
+        Pump();
+        EXPECT_EQ(DataSet->State(), data::TDataSetState::dsBrowse);
+        DataSet->First();
+        EXPECT_EQ(Field(u"endereco.rua")->AsString(), u"Rua Nova");
+        DataSet->Edit();
+        Field(u"endereco.rua")->SetAsString(u"Rua A");
+        DataSet->Post();
+    }
+}
+
 TEST_F(ObjectGridFixture, AHotGroupTitleIsHotOverAllItsCells)
 {
     Open();

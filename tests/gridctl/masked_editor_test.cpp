@@ -152,6 +152,29 @@ TEST_F(MaskedEditorFixture, LeavingAnIncompleteTextIsRefusedAndKeepsTheEditor)
     EXPECT_EQ(Grid->Cells(2, 1), u"34/06");
 }
 
+// Scrolled out of view, the editor still holds its cell's text: leaving it
+// is refused the same way, and the cell comes back into view with its editor.
+TEST_F(MaskedEditorFixture, AnIncompleteTextScrolledOutOfViewIsRefusedToo)
+{
+    Grid->SetColCount(20);
+    Pump();
+    Press(VK_RETURN);
+    Type(u"3");
+    for (int i = 0; i < 10 && EditorShown(); ++i) {
+        SendMessage(Grid->Handle(), WM_HSCROLL, SB_LINEDOWN, 0);
+        Pump();
+    }
+    ASSERT_FALSE(EditorShown());
+    Press(VK_DOWN);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], u"Invalid input value.  Use escape key to abandon changes");
+    EXPECT_EQ(Grid->Current(), (TGridCoord{2, 1}));
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Grid->LeftCol(), 2);
+    EXPECT_EQ(GetFocus(), Editor()->Handle());
+    EXPECT_EQ(Caret(), 1u);
+}
+
 TEST_F(MaskedEditorFixture, AWhollyBlankTextClearsTheCell)
 {
     Press(VK_RETURN);
@@ -188,6 +211,47 @@ TEST_F(MaskedEditorFixture, RestoreContentsPutsBackTheLoadedText)
     EXPECT_EQ(Editor()->EditText(), u"plain");
     EXPECT_FALSE(Editor()->Modified());
     EXPECT_EQ(Grid->Cells(3, 1), u"plain");
+}
+
+// With a mask, RestoreContents puts back the text the editor had when it was
+// last entered: a text set after loading and found on entry is kept, while
+// changes the editor comes back with (after an error's message box) are not.
+TEST_F(MaskedEditorFixture, WithAMaskRestoreContentsPutsBackTheTextAsEntered)
+{
+    struct Case {
+        const char* Name;
+        bool TypedBeforeLeaving; // else the text is set unmodified
+        const char16_t* Restored;
+    };
+    const Case cases[] = {
+        {"text set after loading", false, u"30/11"},
+        {"changes typed before leaving", true, u"12/05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Grid->SetCells(2, 1, u"12/05");
+        Press(VK_RETURN);
+        ASSERT_TRUE(EditorShown());
+        if (c.TypedBeforeLeaving) {
+            Type(u"30/11");
+        } else {
+            SetWindowText(Editor()->Handle(), u"30/11");
+            SendMessage(Editor()->Handle(), EM_SETMODIFY, 0, 0);
+        }
+        SetFocus(Grid->Handle()); // leaves the editor for its grid and comes back
+        Pump();
+        SetFocus(Editor()->Handle());
+        Pump();
+        Type(u"4");
+        EXPECT_TRUE(Editor()->Modified());
+        Editor()->RestoreContents();
+        EXPECT_EQ(Editor()->EditText(), c.Restored);
+        EXPECT_FALSE(Editor()->Modified());
+        EXPECT_EQ(Grid->Cells(2, 1), c.Restored);
+        Press(VK_RETURN);
+        ASSERT_FALSE(EditorShown());
+    }
+    EXPECT_TRUE(Errors.empty());
 }
 
 } // namespace

@@ -210,6 +210,51 @@ TEST_F(InputTest, CaptureRoutesMouseAndReportsItsLoss)
     EXPECT_EQ(GetCapture(), HWND());
 }
 
+TEST_F(InputTest, MovesBetweenWindowsTellEachItLeftWhileProceduresPostAndPump)
+{
+    const HWND top = TopLevel();
+    const HWND a = Child(top, Bounds(0, 0, 40, 40));
+    const HWND b = Child(top, Bounds(50, 0, 40, 40));
+    headless::ProcessMessages();
+    // Routing a move asks the window for its cursor shape: `a` posts a message
+    // there, `b` pumps the posted ones, both while the queue is being walked.
+    int posted = 0, pumped = 0;
+    Handler = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_SETCURSOR && h == a) {
+            PostMessage(a, WM_USER);
+            ++posted;
+        } else if (m == WM_SETCURSOR && h == b) {
+            MSG inner;
+            while (PeekMessage(inner, {}, WM_USER, WM_USER, PM_REMOVE))
+                DispatchMessage(inner);
+        } else if (m == WM_USER) {
+            ++pumped;
+        }
+        return DefWindowProc(h, m, w, l);
+    };
+    Interesting = {WM_MOUSELEAVE, WM_MOUSEMOVE};
+    int departuresFromA = 0, departuresFromB = 0;
+    HWND over;
+    for (int round = 0; round < 400; ++round) {
+        for (int k = 0; k <= round % 7; ++k) {
+            const HWND to = (round + k) % 2 ? a : b;
+            if (over && over != to)
+                ++(over == a ? departuresFromA : departuresFromB);
+            headless::MouseMove(to, {5 + k, 5 + round % 20});
+            over = to;
+        }
+        headless::ProcessMessages();
+    }
+    int leftA = 0, leftB = 0;
+    for (const Received& r : Log)
+        if (r.message == WM_MOUSELEAVE)
+            ++(r.hwnd == a ? leftA : leftB);
+    EXPECT_EQ(leftA, departuresFromA);
+    EXPECT_EQ(leftB, departuresFromB);
+    EXPECT_EQ(pumped, posted);
+    EXPECT_EQ(QueuedMessageCount(), 0u);
+}
+
 TEST_F(InputTest, DisabledWindowsGetNoMouseInput)
 {
     const HWND top = TopLevel();
