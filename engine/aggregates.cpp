@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/cursor_lock.h"
 #include "engine/dscursor.h"
 #include "engine/dsindex.h"
 #include "engine/expr/expr_reader.h"
@@ -286,12 +287,6 @@ void ComputeAggregate(AggregateDef& a, const TableData& data, StoredRecordAccess
 
 // ---------------------------------------------------------------------------
 // DSCursor
-
-#define CURSOR_LOCK()                                                                                                  \
-    if (!Bound())                                                                                                      \
-        return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex());                                                                            \
-    SyncLayout()
 
 AggregateDef* DSCursor::FindAggregate(hDSAggregate h)
 {

@@ -5,16 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cursor_lock.h"
 #include "engine/dscursor.h"
 #include "engine/packetformat.h"
 
 namespace engine {
-
-#define CURSOR_LOCK()                                                                                                  \
-    if (!Bound())                                                                                                      \
-        return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex());                                                                            \
-    SyncLayout()
 
 namespace {
 

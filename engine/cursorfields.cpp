@@ -4,17 +4,12 @@
 #include <cstring>
 
 #include "engine/bcd.h"
+#include "engine/cursor_lock.h"
 #include "engine/dscursor.h"
 #include "engine/fieldlayout.h"
 #include "engine/packetformat.h"
 
 namespace engine {
-
-#define CURSOR_LOCK()                                                                                                  \
-    if (!Bound())                                                                                                      \
-        return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex());                                                                            \
-    SyncLayout()
 
 const DSFLDDesc* DSCursor::Field(std::uint32_t fieldNo) const
 {

@@ -8,18 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/cursor_lock.h"
 #include "engine/dscursor.h"
 #include "engine/expr/expr_program.h"
 #include "engine/expr/expr_record.h"
 #include "engine/storedaccess.h"
 
 namespace engine {
-
-#define CURSOR_LOCK()                                                                                                  \
-    if (!Bound())                                                                                                      \
-        return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex());                                                                            \
-    SyncLayout()
 
 EngineResult DSCursor::CompileBlob(const void* blob, std::uint32_t size, std::shared_ptr<expr::ExprProgram>& out)
 {

@@ -1,4 +1,5 @@
 // DSCursor: bookmarks, ranges and key search.
+#include "engine/cursor_lock.h"
 #include "engine/dscursor.h"
 
 #include <cstring>
@@ -6,12 +7,6 @@
 #include "engine/fieldcompare.h"
 
 namespace engine {
-
-#define CURSOR_LOCK()                                                                                                  \
-    if (!Bound())                                                                                                      \
-        return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex());                                                                            \
-    SyncLayout()
 
 // ---------------------------------------------------------------------------
 // Bookmarks

@@ -5,17 +5,12 @@
 // an order that begins with those fields.
 #include <cstring>
 
+#include "engine/cursor_lock.h"
 #include "engine/dscursor.h"
 #include "engine/masterdetail.h"
 #include "engine/packetformat.h"
 
 namespace engine {
-
-#define CURSOR_LOCK()                                                                                                  \
-    if (!Bound())                                                                                                      \
-        return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex());                                                                            \
-    SyncLayout()
 
 std::uint32_t DSCursor::LinkId() const { return FieldLinked() ? fieldLinkId_ : masterField_ + 1; }
 

@@ -1,16 +1,11 @@
 // DSCursor: switching orders (named indexes, the change-log order,
 // orders sorted on fields).
+#include "engine/cursor_lock.h"
 #include "engine/dscursor.h"
 
 #include <strings.h>
 
 namespace engine {
-
-#define CURSOR_LOCK()                                                                                                  \
-    if (!Bound())                                                                                                      \
-        return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex());                                                                            \
-    SyncLayout()
 
 // ---------------------------------------------------------------------------
 // Orders

@@ -1,15 +1,10 @@
 // DSCursor: properties, descriptors and the change callback.
+#include "engine/cursor_lock.h"
 #include "engine/dscursor.h"
 
 #include <cstring>
 
 namespace engine {
-
-#define CURSOR_LOCK()                                                                                                  \
-    if (!Bound())                                                                                                      \
-        return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex());                                                                            \
-    SyncLayout()
 
 // ---------------------------------------------------------------------------
 // Properties and descriptors

@@ -1,5 +1,6 @@
 // DSCursor: creation, binding, cloning, synchronisation with the table,
 // moves and record access.
+#include "engine/cursor_lock.h"
 #include "engine/dscursor.h"
 
 #include <cstring>
@@ -9,12 +10,6 @@
 #include "engine/fieldcompare.h"
 
 namespace engine {
-
-#define CURSOR_LOCK()                                                                                                  \
-    if (!Bound())                                                                                                      \
-        return DBERR_INVALIDPARAM;                                                                                     \
-    std::lock_guard lock_(table_->mutex());                                                                            \
-    SyncLayout()
 
 EngineResult CreateDSCursor(IDSCursor** out) noexcept
 {
