@@ -1,9 +1,9 @@
 #include "column_type.h"
+#include "sql_names.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -29,13 +29,6 @@ std::uint32_t Make(std::uint32_t base, std::uint32_t size) { return (base << 16)
 std::uint32_t BcdSize(std::int32_t precision)
 {
     return precision ? 2 + static_cast<std::uint32_t>(precision + 1) / 2 : 34;
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 std::string Trim(const std::string& s)
@@ -134,7 +127,7 @@ std::optional<ColumnType> TypeOfField(const Json& field)
     if (t.packetType & kPseudo)
         return std::nullopt;
     for (const Json& a : field.value("attrs", Json::array())) {
-        const std::string name = Upper(a.value("name", ""));
+        const std::string name = AsciiUpper(a.value("name", ""));
         const Json& v = a["value"];
         if (name == "WIDTH" && v.is_number_integer())
             t.width = v.get<std::int32_t>();
@@ -273,7 +266,7 @@ std::optional<ColumnType> TypeOfSqlDecl(const std::string& decl)
     std::vector<std::string> args;
     if (!SplitArgs(decl, name, args))
         return std::nullopt;
-    const std::string up = Upper(name);
+    const std::string up = AsciiUpper(name);
     auto has = [&](const char* s) { return up.find(s) != std::string::npos; };
     if (up.rfind("BLOB ", 0) == 0 && args.empty()) {
         ColumnType t;

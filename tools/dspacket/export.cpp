@@ -1,6 +1,7 @@
 // The shared part of `dspacket export`: the columns of a packet level, the
 // values it refuses, and the output.
 #include "export.h"
+#include "sql_names.h"
 
 #include <fmt/format.h>
 
@@ -22,20 +23,12 @@ namespace dspacket {
 
 namespace {
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // A repeated name (in any case) becomes name_1, then name_2, ...
 void UniqueNames(Level& level)
 {
     std::vector<std::string> used;
     auto taken = [&](const std::string& n) {
-        const std::string l = Lower(n);
+        const std::string l = AsciiLower(n);
         for (const auto& u : used)
             if (u == l)
                 return true;
@@ -45,7 +38,7 @@ void UniqueNames(Level& level)
         c.outName = c.name;
         for (int k = 1; taken(c.outName); ++k)
             c.outName = fmt::format("{}_{}", c.name, k);
-        used.push_back(Lower(c.outName));
+        used.push_back(AsciiLower(c.outName));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "engine/dstypes.h"
+#include "sql_names.h"
 #include "export.h"
 #include "output_file.h"
 #include "packet_source.h"
@@ -25,25 +26,6 @@
 namespace dspacket {
 
 namespace {
-
-std::string Quote(const std::string& name)
-{
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + '"';
-}
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 bool IsSqliteFile(const std::string& path)
 {
@@ -146,7 +128,7 @@ public:
 private:
     void Claim(const std::string& name, const std::string& what)
     {
-        const auto [it, fresh] = claimed_.emplace(Lower(name), what);
+        const auto [it, fresh] = claimed_.emplace(AsciiLower(name), what);
         if (!fresh)
             throw ToolError{fmt::format(
                 "the SQLite name \"{}\" would serve both {} and {}; such a packet cannot be exported to SQLite", name,
@@ -175,7 +157,7 @@ private:
             std::cerr << "dspacket: note: " << (path.empty() ? name : path)
                       << ": an import puts nested tables after the other columns\n";
         for (const auto& c : level) {
-            const std::string l = Lower(c.outName);
+            const std::string l = AsciiLower(c.outName);
             if ((table->hasNested && l == "_row") || (hasParent && l == "_parent"))
                 throw ToolError{fmt::format("column {}{}: the name is taken by the column that joins nested tables "
                                             "in SQLite; such a packet cannot be exported to SQLite",
@@ -185,7 +167,7 @@ private:
             for (const Json& a : *attrs) {
                 const std::string attr = a.value("name", "");
                 if (attr == "DEFAULT_ORDER" || attr == "UNIQUE_KEY")
-                    Claim(name + "_" + Lower(attr), "the index of " + attr);
+                    Claim(name + "_" + AsciiLower(attr), "the index of " + attr);
             }
         for (const auto& c : level)
             table->children.push_back(c.isNested ? Plan(name + "_" + c.outName, c.nested, nullptr, true,
@@ -211,7 +193,7 @@ private:
                 return "";
             if (!out.empty())
                 out += ", ";
-            out += Quote(cols[i - 1].outName);
+            out += QuoteName(cols[i - 1].outName);
             if (flags && (v & 0x4000))
                 out += " COLLATE NOCASE";
             if (flags && (v & 0x8000))
@@ -251,12 +233,13 @@ private:
             for (const auto& p : tables_)
                 for (const Table* c : p->children)
                     if (c == &t)
-                        add(fmt::format("\"_parent\" INTEGER NOT NULL REFERENCES {}(\"_row\")", Quote(p->name)),
+                        add(fmt::format("\"_parent\" INTEGER NOT NULL REFERENCES {}(\"_row\")", QuoteName(p->name)),
                             "\"_parent\"");
         }
         for (const auto& c : cols)
             if (c.type) {
-                add(Quote(c.outName) + " " + SqlType(*c.type) + ((c.flags & 4) ? " NOT NULL" : ""), Quote(c.outName));
+                add(QuoteName(c.outName) + " " + SqlType(*c.type) + ((c.flags & 4) ? " NOT NULL" : ""),
+                    QuoteName(c.outName));
                 Notes(t.name, c);
             }
         if (t.attrs)
@@ -269,23 +252,23 @@ private:
                 if (key && !list.empty())
                     defs.push_back("PRIMARY KEY (" + list + ")");
                 else if (order && !list.empty())
-                    indexes_.push_back(fmt::format("CREATE INDEX {} ON {} ({})", Quote(t.name + "_default_order"),
-                                                   Quote(t.name), list));
+                    indexes_.push_back(fmt::format("CREATE INDEX {} ON {} ({})", QuoteName(t.name + "_default_order"),
+                                                   QuoteName(t.name), list));
                 else if (unique && !list.empty())
-                    indexes_.push_back(fmt::format("CREATE UNIQUE INDEX {} ON {} ({})", Quote(t.name + "_unique_key"),
-                                                   Quote(t.name), list));
+                    indexes_.push_back(fmt::format("CREATE UNIQUE INDEX {} ON {} ({})",
+                                                   QuoteName(t.name + "_unique_key"), QuoteName(t.name), list));
                 else if (key || order || unique)
                     std::cerr << "dspacket: note: the table attribute " << name
                               << " does not list columns of the table; it is not exported\n";
                 else
                     std::cerr << "dspacket: note: the table attribute " << name << " has no place in SQLite\n";
             }
-        std::string sql = "CREATE TABLE " + Quote(t.name) + " (";
+        std::string sql = "CREATE TABLE " + QuoteName(t.name) + " (";
         for (std::size_t i = 0; i < defs.size(); ++i)
             sql += (i ? ", " : "") + defs[i];
         db_.Exec(sql + ")");
         t.insert = std::make_unique<Stmt>(
-            db_.Prepare(fmt::format("INSERT INTO {} ({}) VALUES ({})", Quote(t.name), names, marks)));
+            db_.Prepare(fmt::format("INSERT INTO {} ({}) VALUES ({})", QuoteName(t.name), names, marks)));
     }
 
     void Insert(Table& t, const RawRow& row, std::size_t n, std::int64_t parent, const std::string& path)
@@ -389,9 +372,9 @@ public:
     {
         db.Exec(fmt::format("CREATE TABLE {} (\"version\" INTEGER NOT NULL, \"status\" INTEGER NOT NULL, \"row\" "
                             "TEXT NOT NULL, \"log_position\" INTEGER UNIQUE, \"previous\" INTEGER, \"change\" INTEGER)",
-                            Quote(name)));
-        insert_ =
-            std::make_unique<Stmt>(db.Prepare(fmt::format("INSERT INTO {} VALUES (?, ?, ?, ?, ?, ?)", Quote(name))));
+                            QuoteName(name)));
+        insert_ = std::make_unique<Stmt>(
+            db.Prepare(fmt::format("INSERT INTO {} VALUES (?, ?, ?, ?, ?, ?)", QuoteName(name))));
         name_ = name;
         for (const Json& a : attrs)
             if (a.value("name", "") == "CHANGE_LOG" && a["value"].is_array()) {
@@ -459,9 +442,9 @@ void DropExported(Db& db, const std::string& name)
             children.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0)));
     }
     for (const auto& c : children)
-        if (Lower(c) != Lower(name))
+        if (AsciiLower(c) != AsciiLower(name))
             DropExported(db, c);
-    db.Exec("DROP TABLE IF EXISTS " + Quote(name));
+    db.Exec("DROP TABLE IF EXISTS " + QuoteName(name));
 }
 
 void Fill(Db& db, PacketSource& source, const Level& level, const Json& attrs, const std::string& table, bool withLog,

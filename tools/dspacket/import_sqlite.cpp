@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "import.h"
+#include "sql_names.h"
 #include "import_build.h"
 #include "output_file.h"
 #include "progress.h"
@@ -24,25 +25,6 @@
 namespace dspacket {
 
 namespace {
-
-std::string Quote(const std::string& name)
-{
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + '"';
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 class Db {
 public:
@@ -226,7 +208,7 @@ std::vector<std::string> ChildTables(Db& db, const std::string& table)
     std::vector<std::string> out;
     Query q(db, "SELECT m.name FROM sqlite_schema m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND "
                 "f.\"from\" = '_parent' AND f.\"to\" = '_row' AND f.\"table\" = " +
-                    Quote(table) + " COLLATE NOCASE ORDER BY m.rowid");
+                    QuoteName(table) + " COLLATE NOCASE ORDER BY m.rowid");
     while (q.Next())
         out.push_back(q.Text(0));
     return out;
@@ -252,7 +234,7 @@ void Describe(Db& db, const std::string& table, bool child, const ImportOptions*
     };
     std::vector<Info> infos;
     {
-        Query q(db, "PRAGMA table_info(" + Quote(table) + ")");
+        Query q(db, "PRAGMA table_info(" + QuoteName(table) + ")");
         while (q.Next())
             infos.push_back(Info{q.Text(1), q.Text(2), q.Int(3) != 0, static_cast<int>(q.Int(5))});
     }
@@ -277,11 +259,11 @@ void Describe(Db& db, const std::string& table, bool child, const ImportOptions*
         if (!t)
             throw ToolError{"column " + c.name + ": the declared type \"" + in.decl + "\" is not understood"};
         c.type = *t;
-        const std::string up = Upper(in.decl);
+        const std::string up = AsciiUpper(in.decl);
         if ((up.find("NUMERIC") != std::string::npos || up.find("DECIMAL") != std::string::npos) &&
             up.find('(') == std::string::npos) {
             // Without a precision: whole numbers only make an int64 column.
-            Query q(db, "SELECT count(*) FROM " + Quote(table) + " WHERE typeof(" + Quote(in.name) +
+            Query q(db, "SELECT count(*) FROM " + QuoteName(table) + " WHERE typeof(" + QuoteName(in.name) +
                             ") NOT IN ('integer', 'null')");
             if (q.Next() && q.Int(0) == 0)
                 c.type = *ParseTypeName("int64");
@@ -324,7 +306,7 @@ void Describe(Db& db, const std::string& table, bool child, const ImportOptions*
         level.keys.push_back(field);
     std::vector<std::string> indexes;
     {
-        Query q(db, "PRAGMA index_list(" + Quote(table) + ")");
+        Query q(db, "PRAGMA index_list(" + QuoteName(table) + ")");
         while (q.Next())
             indexes.push_back(q.Text(1));
     }
@@ -333,7 +315,7 @@ void Describe(Db& db, const std::string& table, bool child, const ImportOptions*
         const bool isUnique = strcasecmp(name.c_str(), (table + "_unique_key").c_str()) == 0;
         if (!isOrder && !isUnique)
             continue;
-        Query x(db, "PRAGMA index_xinfo(" + Quote(name) + ")");
+        Query x(db, "PRAGMA index_xinfo(" + QuoteName(name) + ")");
         while (x.Next()) {
             const std::int64_t cid = x.Int(1);
             if (x.Int(5) == 0 || cid < 0 || cid >= static_cast<std::int64_t>(fieldOfCid.size()) ||
@@ -366,7 +348,7 @@ std::string SelectList(const Level& level)
 {
     std::string names;
     for (const auto& n : level.select)
-        names += (names.empty() ? "" : ", ") + Quote(n);
+        names += (names.empty() ? "" : ", ") + QuoteName(n);
     return names;
 }
 
@@ -381,7 +363,7 @@ void Measure(Db& db, Level& level)
             ++k;
         }
     if (!measured.empty()) {
-        Query q(db, "SELECT " + SelectList(level) + " FROM " + Quote(level.table));
+        Query q(db, "SELECT " + SelectList(level) + " FROM " + QuoteName(level.table));
         SqlValue v;
         std::string scratch;
         std::string_view text;
@@ -420,11 +402,11 @@ void CheckKey(Db& db, const Level& level, const std::vector<std::uint32_t>& key,
     std::string cols, quoted, names;
     for (std::uint32_t f : key) {
         const std::string& n = level.cols[(f & 0x3FFF) - 1].name;
-        cols += (cols.empty() ? "" : ", ") + Quote(n);
-        quoted += (quoted.empty() ? "quote(" : " || ', ' || quote(") + Quote(n) + ")";
+        cols += (cols.empty() ? "" : ", ") + QuoteName(n);
+        quoted += (quoted.empty() ? "quote(" : " || ', ' || quote(") + QuoteName(n) + ")";
         names += (names.empty() ? "" : ", ") + n;
     }
-    Query q(db, "SELECT " + quoted + ", count(*) FROM " + Quote(level.table) + " GROUP BY " + cols +
+    Query q(db, "SELECT " + quoted + ", count(*) FROM " + QuoteName(level.table) + " GROUP BY " + cols +
                     " HAVING count(*) > 1 LIMIT 1");
     if (q.Next())
         throw ToolError{fmt::format("{} {}: the value {} stands in {} rows; a packet's {} holds each value once",
@@ -435,7 +417,7 @@ void CheckKey(Db& db, const Level& level, const std::vector<std::uint32_t>& key,
 void Preload(Db& db, Level& level)
 {
     for (auto& child : level.children) {
-        Query q(db, "SELECT " + SelectList(*child) + " FROM " + Quote(child->table) + " ORDER BY rowid");
+        Query q(db, "SELECT " + SelectList(*child) + " FROM " + QuoteName(child->table) + " ORDER BY rowid");
         const int n = static_cast<int>(child->select.size());
         while (q.Next()) {
             std::vector<SqlValue> values(static_cast<std::size_t>(n));
@@ -513,22 +495,22 @@ void ImportSqlite(const std::string& inName, const ImportOptions& o, const std::
     Preload(db, level);
     std::int64_t count = 0;
     if (::isatty(2)) { // for the progress display only
-        Query q(db, "SELECT count(*) FROM " + Quote(level.table));
+        Query q(db, "SELECT count(*) FROM " + QuoteName(level.table));
         if (q.Next())
             count = q.Int(0);
     }
     // Rows in the order they were stored: by row id, or by the key of a
     // table without one.
     std::string orderBy;
-    if (Prepares(db, "SELECT rowid FROM " + Quote(level.table) + " LIMIT 0"))
+    if (Prepares(db, "SELECT rowid FROM " + QuoteName(level.table) + " LIMIT 0"))
         orderBy = " ORDER BY rowid";
     else if (!level.keys.empty()) {
         for (std::uint32_t f : level.keys)
-            orderBy += (orderBy.empty() ? " ORDER BY " : ", ") + Quote(level.cols[f - 1].name);
+            orderBy += (orderBy.empty() ? " ORDER BY " : ", ") + QuoteName(level.cols[f - 1].name);
     }
     PacketBuilder packet(level.cols, attrs);
     {
-        Query q(db, "SELECT " + SelectList(level) + " FROM " + Quote(level.table) + orderBy);
+        Query q(db, "SELECT " + SelectList(level) + " FROM " + QuoteName(level.table) + orderBy);
         Progress progress("dspacket: import", static_cast<std::uint64_t>(count), static_cast<std::uint64_t>(count));
         RowWriter writer(packet);
         const int n = static_cast<int>(level.select.size());
