@@ -25,6 +25,11 @@ using TFieldNotifyEvent = core::Closure<void(TField*)>;
 using TFieldGetTextEvent = core::Closure<void(TField*, std::u16string& text, bool displayText)>;
 using TFieldSetTextEvent = core::Closure<void(TField*, const std::u16string& text)>;
 
+// Lookup key values compare by value across the integer and floating types (an
+// integer key field may look up a large-integer or float key), else by text;
+// arrays compare element by element; Null matches nothing.
+bool SameLookupKey(const core::Variant& a, const core::Variant& b);
+
 // A currency constant, told apart from a plain floating-point one.
 struct TCurrencyValue {
     double Value = 0;

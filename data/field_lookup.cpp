@@ -17,29 +17,6 @@ bool IsNumber(const core::Variant& v)
            std::holds_alternative<double>(v) || std::holds_alternative<bool>(v);
 }
 
-// Key values compare by value across the integer and floating types (an
-// integer key field may look up a large-integer or float key), else by text.
-bool SameKey(const core::Variant& a, const core::Variant& b)
-{
-    if (core::VarIsArray(a) || core::VarIsArray(b)) {
-        const auto* x = std::get_if<core::VariantArray>(&a);
-        const auto* y = std::get_if<core::VariantArray>(&b);
-        if (!x || !y || x->size() != y->size())
-            return false;
-        for (size_t i = 0; i < x->size(); ++i)
-            if (!SameKey((*x)[i].Value, (*y)[i].Value))
-                return false;
-        return true;
-    }
-    if (core::VarIsClear(a) || core::VarIsClear(b))
-        return false;
-    if (IsNumber(a) && IsNumber(b))
-        return core::VarToDouble(a) == core::VarToDouble(b);
-    if (IsNumber(a) != IsNumber(b))
-        return false;
-    return core::VarToStr(a) == core::VarToStr(b);
-}
-
 bool HasNullKey(const core::Variant& keys)
 {
     if (const auto* list = std::get_if<core::VariantArray>(&keys)) {
@@ -52,6 +29,27 @@ bool HasNullKey(const core::Variant& keys)
 }
 
 } // namespace
+
+bool SameLookupKey(const core::Variant& a, const core::Variant& b)
+{
+    if (core::VarIsArray(a) || core::VarIsArray(b)) {
+        const auto* x = std::get_if<core::VariantArray>(&a);
+        const auto* y = std::get_if<core::VariantArray>(&b);
+        if (!x || !y || x->size() != y->size())
+            return false;
+        for (size_t i = 0; i < x->size(); ++i)
+            if (!SameLookupKey((*x)[i].Value, (*y)[i].Value))
+                return false;
+        return true;
+    }
+    if (core::VarIsClear(a) || core::VarIsClear(b))
+        return false;
+    if (IsNumber(a) && IsNumber(b))
+        return core::VarToDouble(a) == core::VarToDouble(b);
+    if (IsNumber(a) != IsNumber(b))
+        return false;
+    return core::VarToStr(a) == core::VarToStr(b);
+}
 
 void TField::SetLookupDataSet(TDataSet* value)
 {
@@ -149,7 +147,7 @@ core::Variant TField::LookupValueOf(const core::Variant& keyValues) const
         return core::Null();
     if (FLookupCache) {
         for (const auto& [key, result] : FLookupList)
-            if (SameKey(key, keyValues))
+            if (SameLookupKey(key, keyValues))
                 return result;
         return core::Null();
     }

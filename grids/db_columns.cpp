@@ -17,6 +17,23 @@
 
 namespace grids {
 
+namespace {
+
+// While a column changes its own font (following a default, scaling), the
+// font's change notice is not taken for the user's assignment.
+class Refreshing {
+public:
+    explicit Refreshing(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Refreshing() { flag_ = false; }
+    Refreshing(const Refreshing&) = delete;
+    Refreshing& operator=(const Refreshing&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
 using namespace components;
 using TFieldAlignment = data::TAlignment;
 
@@ -115,9 +132,8 @@ controls::TFont* TColumnTitle::Font() const
         controls::TFont* def = g ? g->TitleFont() : FColumn->Font();
         if (!FFont->Equals(*def)) {
             auto* self = const_cast<TColumnTitle*>(this);
-            self->FRefreshing = true;
+            const Refreshing quiet(self->FRefreshing);
             self->FFont->Assign(def);
-            self->FRefreshing = false;
         }
     }
     return FFont.get();
@@ -128,14 +144,10 @@ void TColumnTitle::SetFont(controls::TFont* value)
     if (!value)
         return;
     // Assigned, even a font equal to the default, it no longer follows the grid's title font.
-    FRefreshing = true;
-    try {
+    {
+        const Refreshing quiet(FRefreshing);
         FFont->Assign(value);
-    } catch (...) {
-        FRefreshing = false;
-        throw;
     }
-    FRefreshing = false;
     if (FColumn) {
         FColumn->FAssignedValues.Include(TColumnValue::cvTitleFont);
         FColumn->Changed(false);
@@ -146,9 +158,8 @@ void TColumnTitle::ScaleFont(int m, int d)
 {
     if (!FColumn || !FColumn->FAssignedValues.Contains(TColumnValue::cvTitleFont) || d == 0)
         return;
-    FRefreshing = true;
+    const Refreshing quiet(FRefreshing);
     FFont->SetHeight(platform::MulDiv(FFont->Height(), m, d));
-    FRefreshing = false;
 }
 
 void TColumnTitle::RestoreDefaults()
@@ -341,9 +352,8 @@ void TColumn::RefreshDefaultFont()
         return;
     controls::TFont* def = DefaultFont();
     if (def != FFont.get() && !FFont->Equals(*def)) {
-        FRefreshing = true;
+        const Refreshing quiet(FRefreshing);
         FFont->Assign(def);
-        FRefreshing = false;
     }
 }
 
@@ -352,9 +362,8 @@ void TColumn::ChangeScale(int m, int d, bool widths, int defaultWidth)
     if (m == d || d == 0)
         return;
     if (FAssignedValues.Contains(TColumnValue::cvFont)) {
-        FRefreshing = true;
+        const Refreshing quiet(FRefreshing);
         FFont->SetHeight(platform::MulDiv(FFont->Height(), m, d));
-        FRefreshing = false;
     }
     FTitle->ScaleFont(m, d);
     if (widths && FAssignedValues.Contains(TColumnValue::cvWidth) && FWidth != defaultWidth)
@@ -372,14 +381,10 @@ void TColumn::SetFont(controls::TFont* value)
     if (!value)
         return;
     // Assigned, even a font equal to the default, it no longer follows the grid's font.
-    FRefreshing = true;
-    try {
+    {
+        const Refreshing quiet(FRefreshing);
         FFont->Assign(value);
-    } catch (...) {
-        FRefreshing = false;
-        throw;
     }
-    FRefreshing = false;
     FAssignedValues.Include(TColumnValue::cvFont);
     Changed(false);
 }

@@ -11,36 +11,6 @@ namespace grids {
 DEFINE_CLASS(TPopupDataList)
 END_CLASS
 
-namespace {
-
-bool IsNumber(const core::Variant& v)
-{
-    return std::holds_alternative<int32_t>(v) || std::holds_alternative<int64_t>(v) ||
-           std::holds_alternative<double>(v) || std::holds_alternative<bool>(v);
-}
-
-// Keys compare by value across the number types, else by text; Null matches nothing.
-bool SameKey(const core::Variant& a, const core::Variant& b)
-{
-    const auto* x = std::get_if<core::VariantArray>(&a);
-    const auto* y = std::get_if<core::VariantArray>(&b);
-    if (x || y) {
-        if (!x || !y || x->size() != y->size())
-            return false;
-        for (size_t i = 0; i < x->size(); ++i)
-            if (!SameKey((*x)[i].Value, (*y)[i].Value))
-                return false;
-        return true;
-    }
-    if (core::VarIsClear(a) || core::VarIsClear(b))
-        return false;
-    if (IsNumber(a) && IsNumber(b))
-        return core::VarToDouble(a) == core::VarToDouble(b);
-    return IsNumber(a) == IsNumber(b) && core::VarToStr(a) == core::VarToStr(b);
-}
-
-} // namespace
-
 TPopupDataList::TPopupDataList(components::TComponent* owner) : TPopupListbox(owner) {}
 
 void TPopupDataList::ClearListSource()
@@ -100,7 +70,7 @@ core::Variant TPopupDataList::KeyValue() const
 void TPopupDataList::SetKeyValue(const core::Variant& value)
 {
     for (size_t i = 0; i < FKeys.size(); ++i)
-        if (SameKey(FKeys[i], value)) {
+        if (data::SameLookupKey(FKeys[i], value)) {
             SetItemIndex(static_cast<int>(i));
             return;
         }

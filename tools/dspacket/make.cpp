@@ -200,14 +200,13 @@ void Rows(IDSWriter& w, const std::vector<ColInfo>& cols, const Json& status, co
     }
 }
 
-} // namespace
-
-EngineResult MakeMetadata(IDSWriter& w, const Json& fields, const Json& tableAttrs, std::string& where)
+// Runs a step of building a packet: a refused input value gives 9986 with
+// where it was in `where`, an engine error its code.
+template <class Step>
+EngineResult Guarded(std::string& where, Step step)
 {
     try {
-        std::vector<ColInfo> cols;
-        Meta(w, fields, tableAttrs, cols, "metadata");
-        return DBERR_NONE;
+        return step();
     } catch (const Bad& b) {
         where = b.where;
         return DBERR_INVALIDPARAM;
@@ -217,6 +216,17 @@ EngineResult MakeMetadata(IDSWriter& w, const Json& fields, const Json& tableAtt
         where = e.what();
         return DBERR_INVALIDPARAM;
     }
+}
+
+} // namespace
+
+EngineResult MakeMetadata(IDSWriter& w, const Json& fields, const Json& tableAttrs, std::string& where)
+{
+    return Guarded(where, [&] {
+        std::vector<ColInfo> cols;
+        Meta(w, fields, tableAttrs, cols, "metadata");
+        return DBERR_NONE;
+    });
 }
 
 EngineResult CheckPacket(const std::vector<std::uint8_t>& packet)
@@ -230,7 +240,7 @@ EngineResult CheckPacket(const std::vector<std::uint8_t>& packet)
 
 EngineResult MakePacket(const Json& in, std::vector<std::uint8_t>& out, std::string& where)
 {
-    try {
+    return Guarded(where, [&]() -> EngineResult {
         const Json& fields = in.at("fields");
         if (!fields.is_array())
             throw Bad{"fields"};
@@ -243,15 +253,7 @@ EngineResult MakePacket(const Json& in, std::vector<std::uint8_t>& out, std::str
         Meta(*w, fields, in.value("table_attrs", Json::array()), cols, "metadata");
         Rows(*w, cols, in.at("status"), in.at("rows"), "rows");
         return w->GetDataPacket(&out);
-    } catch (const Bad& b) {
-        where = b.where;
-        return DBERR_INVALIDPARAM;
-    } catch (EngineResult r) {
-        return r;
-    } catch (const std::exception& e) {
-        where = e.what();
-        return DBERR_INVALIDPARAM;
-    }
+    });
 }
 
 } // namespace dspacket
