@@ -19,6 +19,9 @@ int main(int argc, char** argv)
     CLI::App cli{"Runs the data-entry program headless, driven by a script"};
     std::string path;
     cli.add_option("SCRIPT", path, "the script, one step a line")->required();
+    cli.footer("Steps, one a line: key NAME (down, shift+tab, ctrl+end, f2, a), type TEXT, click X Y, dblclick X Y,\n"
+               "drag X1 Y1 X2 Y2, wheel X Y DELTA, wait MS, answer BUTTON (the next message box), dpi DPI,\n"
+               "shot FILE.png, state FILE.json, close. Exit status 2 when a step fails.");
     CLI11_PARSE(cli, argc, argv);
 
     std::ifstream in(path, std::ios::binary);

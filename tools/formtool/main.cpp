@@ -1,4 +1,4 @@
-// formtool: inspects and repairs stored form descriptions.
+// formtool: inspects stored form descriptions and writes them back from JSON.
 //
 //   formtool dump FILE|-        the description as a JSON tree (form_json.h)
 //   formtool write JSON|- OUT   the inverse; OUT may be - for standard output
@@ -106,7 +106,7 @@ int Resource(const std::string& name)
 
 int main(int argc, char** argv)
 {
-    CLI::App app("Inspects and repairs stored form descriptions");
+    CLI::App app("Inspects stored form descriptions and writes them from JSON");
     app.require_subcommand(1);
     std::string dumpPath, jsonPath, outPath, resName;
     auto* dump = app.add_subcommand("dump", "Print a form description as JSON");
