@@ -62,9 +62,9 @@ void TCustomClientDataSet::Post()
     // A delta table (the changes of another table) is written without the
     // post events and without re-reading the window.
     if (FDSBase && (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)) {
-        engine::DSProps props{};
-        Check(FDSBase->GetProps(&props));
-        if (props.bDelta) {
+        std::int32_t delta = 0;
+        Check(FDSBase->GetProp(engine::dspropISDELTA, &delta));
+        if (delta) {
             UpdateRecord();
             InternalPost();
             SetState(TDataSetState::dsBrowse);

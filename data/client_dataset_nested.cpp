@@ -138,13 +138,17 @@ void TCustomClientDataSet::ForEachNested(const std::function<void(TCustomClientD
 
 void TCustomClientDataSet::DataEvent(TDataEvent event, intptr_t info)
 {
+    // (a dataset without nested ones skips building the actions for them)
     switch (event) {
     case TDataEvent::deParentScroll: MasterChanged(); return;
-    case TDataEvent::deCheckBrowseMode: ForEachNested([](TCustomClientDataSet* n) { n->CheckBrowseMode(); }); break;
+    case TDataEvent::deCheckBrowseMode:
+        if (!FNestedDataSets.empty())
+            ForEachNested([](TCustomClientDataSet* n) { n->CheckBrowseMode(); });
+        break;
     default: break;
     }
     TDataSet::DataEvent(event, info);
-    if (event == TDataEvent::deDataSetChange || event == TDataEvent::deDataSetScroll) {
+    if (!FNestedDataSets.empty() && (event == TDataEvent::deDataSetChange || event == TDataEvent::deDataSetScroll)) {
         ForEachNested([this](TCustomClientDataSet* n) {
             if (State() != TDataSetState::dsInsert)
                 UpdateCursorPos();

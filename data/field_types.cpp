@@ -149,13 +149,19 @@ void TStringField::SetAsString(const std::u16string& value)
     // Longer text is cut at Size bytes without error (and at a zero character).
     const size_t limit = static_cast<size_t>(FSize);
     size_t n = 0;
-    bool direct = true;
+    // Whether some character is one the code page does not share with
+    // Latin-1 (0x80 .. 0x9F, above 0xFF): one pass without branches.
+    unsigned other = 0;
     for (char16_t c : value)
-        direct = direct && !(c >= 0x80 && (c < 0xA0 || c > 0xFF));
-    if (direct) {
-        // text the code page shares with Latin-1 goes straight in, as ToStored does
-        for (; n < value.size() && n < limit && value[n] != 0; ++n)
-            buf[n] = static_cast<char>(static_cast<unsigned char>(value[n]));
+        other |= static_cast<unsigned>(c >= 0x80) & static_cast<unsigned>(static_cast<char16_t>(c - 0xA0) > 0x5F);
+    if (!other) {
+        // text the code page shares with Latin-1 goes straight in, as ToStored
+        // does: every character becomes its own byte (a zero one ends it)
+        const size_t max = std::min(value.size(), limit);
+        const char16_t* src = value.data();
+        for (size_t i = 0; i < max; ++i)
+            buf[i] = static_cast<char>(static_cast<unsigned char>(src[i]));
+        n = ::strnlen(buf, max);
     } else {
         const std::string stored = ToStored(value);
         n = ::strnlen(stored.data(), std::min(stored.size(), limit));

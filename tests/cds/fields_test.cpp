@@ -150,7 +150,13 @@ TEST(ClientDataSetFields, TextConversionTable)
         // strings: 8-bit text cut at Size, 16-bit text cut at Size characters
         {u"s", sixty, fifty, false},
         {u"s", u"", "", false},
-        {u"s", u"Jo\u00e3o \u20ac \u4e2d", "Jo\u00e3o \u20ac ?", false}, // 8-bit text in code page 1252
+        {u"s", u"Jo\u00e3o \u20ac \u4e2d", "Jo\u00e3o \u20ac ?", false},              // 8-bit text in code page 1252
+        {u"s", u"\u00e9t\u00e9 \u00a0\u00ff~", "\u00e9t\u00e9 \u00a0\u00ff~", false}, // Latin-1 text as it is
+        {u"s", std::u16string(u"ab\0cd", 5), "ab", false},                            // a zero character ends it
+        {u"s", std::u16string(u"ab\0cd\u20ac", 6), "ab", false},
+        {u"s", sixty.substr(0, 50), fifty, false},
+        {u"s", sixty + u"\u20ac", fifty, false}, // cut before a character only the code page has
+        {u"s", std::u16string(49, u'n') + u"\u00e7\u4e2d", std::string(49, 'n') + "\u00e7", false},
         {u"ws", u"\u00e7\u00e3o \u4e2d\u6587 0123456789", "\u00e7\u00e3o \u4e2d\u6587 012", false},
         // booleans: a beginning of either text, letter case ignored
         {u"b", u"True", "True", false},
