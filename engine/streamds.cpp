@@ -1,5 +1,4 @@
 // DSBASE::StreamDS: writing a table as a binary packet.
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -478,9 +477,6 @@ private:
     std::unordered_map<const DSBASE*, std::unordered_map<std::uint32_t, std::uint32_t>> originals_;
 };
 
-// Bytes of rows written at a time before they go into the packet.
-constexpr std::size_t kStreamBatchBytes = std::size_t{256} << 10;
-
 EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
 {
     std::lock_guard lock(mu_);
@@ -516,26 +512,18 @@ EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
         for (auto c : cols)
             flat = flat && d_.fields[c].iFldType != fldBLOB && d_.fields[c].iFldType != fldTABLE;
         if (flat) {
-            // fixed upper bound per row: rows are written through a pointer
-            // into a small batch buffer that stays in cache and appended a
-            // batch at a time, so the packet's pages are the only fresh ones
-            // touched; the packet gets room for the upper bound (pages past
-            // what is written are never touched)
-            const std::size_t maxRow = TableStreamer::MaxRow(d_, cols);
-            const std::size_t batch = std::max<std::size_t>(kStreamBatchBytes, 2 * maxRow + 8);
-            std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[batch]);
-            out.reserve(out.size() + slots.size() * maxRow);
-            AdviseHugePages(out.data(), out.capacity());
+            // fixed upper bound per row: write through a pointer, then trim
+            // (an uninitialised buffer: only the bytes written are touched)
+            const std::size_t room = slots.size() * TableStreamer::MaxRow(d_, cols) + 8;
+            std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[room]);
+            AdviseHugePages(buf.get(), room);
             std::uint8_t* end = buf.get();
             const auto plan = TableStreamer::FlatPlan(d_, cols);
-            for (auto slot : slots) {
+            for (auto slot : slots)
                 if (!(end = TableStreamer::RowFlat(d_, plan, slot, zeroStatus, end)))
                     return DBERR_OUTOFRANGE;
-                if (static_cast<std::size_t>(end - buf.get()) + maxRow + 8 > batch) {
-                    out.insert(out.end(), buf.get(), end);
-                    end = buf.get();
-                }
-            }
+            out.reserve(out.size() + static_cast<std::size_t>(end - buf.get()));
+            AdviseHugePages(out.data(), out.capacity());
             out.insert(out.end(), buf.get(), end);
         } else {
             out.reserve(out.size() + slots.size() * (static_cast<std::size_t>(d_.recSize) + 4));
