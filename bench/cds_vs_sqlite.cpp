@@ -7,14 +7,8 @@
 // process CPU time (the machine may be shared); a table of all lines follows
 // the run. Each side gets the names in its own string form (UTF-16 for the
 // dataset, UTF-8 for SQLite), made before the clock starts.
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,55 +16,25 @@
 #include "core/ustring.h"
 #include "data/client_dataset.h"
 #include "data/field_types.h"
-#include "engine/collation.h"
+#include "sqlite_peer.h"
 
-#ifdef HAVE_SQLITE3
-#include <sqlite3.h>
-#endif
+using namespace sqlite_peer;
 
 namespace {
 
-constexpr int kRows = 1'000'000;
 constexpr int kLookups = 10'000;
 
-struct Rows {
-    std::vector<int> codigo;
-    std::vector<std::string> nome;
-    std::vector<std::u16string> wide; // nome as UTF-16
-    Rows()
-    {
-        std::mt19937 rng(7);
-        codigo.resize(kRows);
-        for (int i = 0; i < kRows; ++i)
-            codigo[static_cast<std::size_t>(i)] = i + 1;
-        std::shuffle(codigo.begin(), codigo.end(), rng);
-        std::uniform_int_distribution<int> len(5, 50), letter(0, 25), upper(0, 1);
-        nome.resize(kRows);
-        for (auto& n : nome) {
-            const int l = len(rng);
-            n.resize(static_cast<std::size_t>(l));
-            for (auto& c : n)
-                c = static_cast<char>((upper(rng) ? 'A' : 'a') + letter(rng));
-        }
-        wide.reserve(nome.size());
-        for (const auto& n : nome)
-            wide.push_back(core::FromUtf8(n));
-    }
-};
-
-const Rows& TheRows()
+// nome as UTF-16, the dataset's string form
+const std::vector<std::u16string>& Wide()
 {
-    static const Rows r;
-    return r;
-}
-
-double Ms(const std::function<void()>& f)
-{
-    timespec a{}, b{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
-    f();
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
-    return 1e3 * static_cast<double>(b.tv_sec - a.tv_sec) + 1e-6 * static_cast<double>(b.tv_nsec - a.tv_nsec);
+    static const std::vector<std::u16string> w = [] {
+        std::vector<std::u16string> out;
+        out.reserve(TheRows().nome.size());
+        for (const auto& n : TheRows().nome)
+            out.push_back(core::FromUtf8(n));
+        return out;
+    }();
+    return w;
 }
 
 struct Cds {
@@ -92,28 +56,6 @@ struct Cds {
     }
 };
 
-#ifdef HAVE_SQLITE3
-int IcuCompare(void* coll, int la, const void* a, int lb, const void* b)
-{
-    return static_cast<const engine::Collation*>(coll)->Compare(
-        static_cast<const char*>(a), static_cast<std::size_t>(la), static_cast<const char*>(b),
-        static_cast<std::size_t>(lb), false);
-}
-
-struct Lite {
-    sqlite3* db = nullptr;
-    std::shared_ptr<const engine::Collation> coll = engine::Collation::Get(0, engine::kDefaultCodePage);
-    Lite()
-    {
-        sqlite3_open(":memory:", &db);
-        sqlite3_create_collation_v2(db, "ICU", SQLITE_UTF8, const_cast<engine::Collation*>(coll.get()), &IcuCompare,
-                                    nullptr);
-        sqlite3_exec(db, "CREATE TABLE t(codigo INTEGER, nome TEXT COLLATE ICU)", nullptr, nullptr, nullptr);
-    }
-    ~Lite() { sqlite3_close(db); }
-};
-#endif
-
 struct World {
     Cds cds;
 #ifdef HAVE_SQLITE3
@@ -127,30 +69,13 @@ World& TheWorld()
     return w;
 }
 
-struct Line {
-    std::string name;
-    double cdsMs, liteMs;
-};
-std::vector<Line>& Lines()
-{
-    static std::vector<Line> l;
-    return l;
-}
-
-void Report(benchmark::State& state, const char* name, double cdsMs, double liteMs)
-{
-    state.counters["cds_ms"] = cdsMs;
-    state.counters["sqlite_ms"] = liteMs;
-    state.counters["ratio"] = liteMs > 0 ? cdsMs / liteMs : 0;
-    Lines().push_back({name, cdsMs, liteMs});
-}
-
 void BM_Append(benchmark::State& state)
 {
     const Rows& r = TheRows();
+    const std::vector<std::u16string>& wide = Wide(); // made before the clock starts
     World& w = TheWorld();
     for (auto _ : state) {
-        const double c = Ms([&] {
+        const double c = CpuMs([&] {
             auto* ds = w.cds.ds;
             ds->DisableControls();
             auto* codigo = ds->FieldByName(u"codigo");
@@ -158,14 +83,14 @@ void BM_Append(benchmark::State& state)
             for (int i = 0; i < kRows; ++i) {
                 ds->Append();
                 codigo->SetAsInteger(r.codigo[static_cast<std::size_t>(i)]);
-                nome->SetAsString(r.wide[static_cast<std::size_t>(i)]);
+                nome->SetAsString(wide[static_cast<std::size_t>(i)]);
                 ds->Post();
             }
             ds->EnableControls();
         });
         double l = 0;
 #ifdef HAVE_SQLITE3
-        l = Ms([&] {
+        l = CpuMs([&] {
             sqlite3_exec(w.lite.db, "BEGIN", nullptr, nullptr, nullptr);
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(w.lite.db, "INSERT INTO t VALUES(?, ?)", -1, &st, nullptr);
@@ -180,7 +105,7 @@ void BM_Append(benchmark::State& state)
             sqlite3_exec(w.lite.db, "COMMIT", nullptr, nullptr, nullptr);
         });
 #endif
-        Report(state, "append", c, l);
+        Report(state, "cds_ms", "append", c, l);
     }
 }
 
@@ -188,12 +113,12 @@ void BM_IndexOnNome(benchmark::State& state)
 {
     World& w = TheWorld();
     for (auto _ : state) {
-        const double c = Ms([&] { w.cds.ds->SetIndexFieldNames(u"nome"); });
+        const double c = CpuMs([&] { w.cds.ds->SetIndexFieldNames(u"nome"); });
         double l = 0;
 #ifdef HAVE_SQLITE3
-        l = Ms([&] { sqlite3_exec(w.lite.db, "CREATE INDEX ixnome ON t(nome)", nullptr, nullptr, nullptr); });
+        l = CpuMs([&] { sqlite3_exec(w.lite.db, "CREATE INDEX ixnome ON t(nome)", nullptr, nullptr, nullptr); });
 #endif
-        Report(state, "index on nome", c, l);
+        Report(state, "cds_ms", "index on nome", c, l);
     }
 }
 
@@ -202,7 +127,7 @@ void BM_FilterLikeCount(benchmark::State& state)
     World& w = TheWorld();
     for (auto _ : state) {
         int cdsCount = 0, liteCount = 0;
-        const double c = Ms([&] {
+        const double c = CpuMs([&] {
             w.cds.ds->SetFilter(u"nome LIKE 'A%'");
             w.cds.ds->SetFilteredProp(true);
             cdsCount = w.cds.ds->RecordCount();
@@ -210,7 +135,7 @@ void BM_FilterLikeCount(benchmark::State& state)
         });
         double l = 0;
 #ifdef HAVE_SQLITE3
-        l = Ms([&] {
+        l = CpuMs([&] {
             sqlite3_stmt* st = nullptr;
             // LIKE in SQLite ignores ASCII case; GLOB is the case-sensitive prefix match
             sqlite3_prepare_v2(w.lite.db, "SELECT count(*) FROM t WHERE nome GLOB 'A*'", -1, &st, nullptr);
@@ -219,7 +144,7 @@ void BM_FilterLikeCount(benchmark::State& state)
             sqlite3_finalize(st);
         });
 #endif
-        Report(state, "count nome LIKE 'A%'", c, l);
+        Report(state, "cds_ms", "count nome LIKE 'A%'", c, l);
         state.counters["cds_rows"] = cdsCount;
         state.counters["sqlite_rows"] = liteCount;
     }
@@ -228,16 +153,17 @@ void BM_FilterLikeCount(benchmark::State& state)
 void BM_FindKey(benchmark::State& state)
 {
     const Rows& r = TheRows();
+    const std::vector<std::u16string>& wide = Wide(); // made before the clock starts
     World& w = TheWorld();
     for (auto _ : state) {
         int found = 0;
-        const double c = Ms([&] {
+        const double c = CpuMs([&] {
             for (int i = 0; i < kLookups; ++i)
-                found += w.cds.ds->FindKey({r.wide[static_cast<std::size_t>(i * 97)]});
+                found += w.cds.ds->FindKey({wide[static_cast<std::size_t>(i * 97)]});
         });
         double l = 0;
 #ifdef HAVE_SQLITE3
-        l = Ms([&] {
+        l = CpuMs([&] {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(w.lite.db, "SELECT codigo, nome FROM t WHERE nome = ? LIMIT 1", -1, &st, nullptr);
             for (int i = 0; i < kLookups; ++i) {
@@ -249,7 +175,7 @@ void BM_FindKey(benchmark::State& state)
             sqlite3_finalize(st);
         });
 #endif
-        Report(state, "10,000 FindKey", c, l);
+        Report(state, "cds_ms", "10,000 FindKey", c, l);
         state.counters["cds_found"] = found;
     }
 }
@@ -260,7 +186,7 @@ void BM_SaveAndLoad(benchmark::State& state)
     const std::string cdsFile = "/tmp/bench_cds_vs_sqlite.cds";
     const std::string liteFile = "/tmp/bench_cds_vs_sqlite.db";
     for (auto _ : state) {
-        const double c = Ms([&] {
+        const double c = CpuMs([&] {
             w.cds.ds->SaveToFile(core::FromUtf8(cdsFile));
             Cds other;
             other.ds->Close();
@@ -269,7 +195,7 @@ void BM_SaveAndLoad(benchmark::State& state)
         double l = 0;
 #ifdef HAVE_SQLITE3
         std::remove(liteFile.c_str());
-        l = Ms([&] {
+        l = CpuMs([&] {
             sqlite3* file = nullptr;
             sqlite3_open(liteFile.c_str(), &file);
             sqlite3_backup* b = sqlite3_backup_init(file, "main", w.lite.db, "main");
@@ -285,18 +211,10 @@ void BM_SaveAndLoad(benchmark::State& state)
             sqlite3_close(src);
         });
 #endif
-        Report(state, "save + load a file", c, l);
+        Report(state, "cds_ms", "save + load a file", c, l);
     }
     std::remove(cdsFile.c_str());
     std::remove(liteFile.c_str());
-}
-
-void PrintLines()
-{
-    std::printf("\n%-22s %12s %12s %8s\n", "(CPU time)", "dataset ms", "sqlite ms", "ratio");
-    for (const Line& l : Lines())
-        std::printf("%-22s %12.1f %12.1f %8.2f\n", l.name.c_str(), l.cdsMs, l.liteMs,
-                    l.liteMs > 0 ? l.cdsMs / l.liteMs : 0.0);
 }
 
 } // namespace
@@ -307,11 +225,4 @@ BENCHMARK(BM_FilterLikeCount)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAndLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    PrintLines();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunAndPrint(argc, argv, "dataset ms"); }

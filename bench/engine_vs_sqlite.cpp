@@ -6,68 +6,22 @@
 // runs both sides once and reports both times and their ratio (engine /
 // SQLite; below 1 means the engine is ahead), in process CPU time (the
 // machine may be shared); a table of all lines follows the run.
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <functional>
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "engine/collation.h"
 #include "engine/dsintf.h"
 #include "main_form_layout.h"
+#include "sqlite_peer.h"
 
-#ifdef HAVE_SQLITE3
-#include <sqlite3.h>
-#endif
-
+using namespace sqlite_peer;
 using namespace engine;
 
 namespace {
 
-constexpr int kRows = 1'000'000;
 constexpr int kLookups = 100'000;
-
-struct Rows {
-    std::vector<std::int32_t> codigo;
-    std::vector<std::string> nome;
-    Rows()
-    {
-        std::mt19937 rng(7);
-        codigo.resize(kRows);
-        for (int i = 0; i < kRows; ++i)
-            codigo[static_cast<std::size_t>(i)] = i + 1;
-        std::shuffle(codigo.begin(), codigo.end(), rng);
-        std::uniform_int_distribution<int> len(5, 50), letter(0, 25), upper(0, 1);
-        nome.resize(kRows);
-        for (auto& n : nome) {
-            const int l = len(rng);
-            n.resize(static_cast<std::size_t>(l));
-            for (auto& c : n)
-                c = static_cast<char>((upper(rng) ? 'A' : 'a') + letter(rng));
-        }
-    }
-};
-
-const Rows& TheRows()
-{
-    static const Rows r;
-    return r;
-}
-
-double CpuMs(const std::function<void()>& f)
-{
-    timespec a{}, b{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
-    f();
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
-    return 1e3 * static_cast<double>(b.tv_sec - a.tv_sec) + 1e-6 * static_cast<double>(b.tv_nsec - a.tv_nsec);
-}
 
 struct Engine {
     DSRef<IDSBase> t;
@@ -91,27 +45,6 @@ struct Engine {
     }
 };
 
-#ifdef HAVE_SQLITE3
-int IcuCompare(void* coll, int la, const void* a, int lb, const void* b)
-{
-    return static_cast<const Collation*>(coll)->Compare(static_cast<const char*>(a), static_cast<std::size_t>(la),
-                                                        static_cast<const char*>(b), static_cast<std::size_t>(lb),
-                                                        false);
-}
-
-struct Lite {
-    sqlite3* db = nullptr;
-    std::shared_ptr<const Collation> coll = Collation::Get(0, kDefaultCodePage);
-    Lite()
-    {
-        sqlite3_open(":memory:", &db);
-        sqlite3_create_collation_v2(db, "ICU", SQLITE_UTF8, const_cast<Collation*>(coll.get()), &IcuCompare, nullptr);
-        sqlite3_exec(db, "CREATE TABLE t(codigo INTEGER, nome VARCHAR(50) COLLATE ICU)", nullptr, nullptr, nullptr);
-    }
-    ~Lite() { sqlite3_close(db); }
-};
-#endif
-
 struct World {
     Engine eng;
 #ifdef HAVE_SQLITE3
@@ -123,25 +56,6 @@ World& TheWorld()
 {
     static World w;
     return w;
-}
-
-struct Line {
-    std::string name;
-    double engineMs, liteMs;
-    int count;
-};
-std::vector<Line>& Lines()
-{
-    static std::vector<Line> l;
-    return l;
-}
-
-void Report(benchmark::State& state, const char* name, double engineMs, double liteMs, int count)
-{
-    state.counters["engine_ms"] = engineMs;
-    state.counters["sqlite_ms"] = liteMs;
-    state.counters["ratio"] = liteMs > 0 ? engineMs / liteMs : 0;
-    Lines().push_back({name, engineMs, liteMs, count});
 }
 
 void BM_Insert(benchmark::State& state)
@@ -179,7 +93,7 @@ void BM_Insert(benchmark::State& state)
             sqlite3_exec(w.lite.db, "COMMIT", nullptr, nullptr, nullptr);
         });
 #endif
-        Report(state, "insert (log off)", e, l, kRows);
+        Report(state, "engine_ms", "insert (log off)", e, l, kRows);
     }
 }
 
@@ -198,7 +112,7 @@ void BM_IndexOnNome(benchmark::State& state)
 #ifdef HAVE_SQLITE3
         l = CpuMs([&] { sqlite3_exec(w.lite.db, "CREATE INDEX ixnome ON t(nome)", nullptr, nullptr, nullptr); });
 #endif
-        Report(state, "index on nome", e, l, kRows);
+        Report(state, "engine_ms", "index on nome", e, l, kRows);
     }
 }
 
@@ -237,7 +151,7 @@ void BM_Lookup(benchmark::State& state)
             sqlite3_finalize(st);
         });
 #endif
-        Report(state, "lookup on nome", e, l, kLookups);
+        Report(state, "engine_ms", "lookup on nome", e, l, kLookups);
         state.counters["engine_sum"] = static_cast<double>(engineSum);
         state.counters["sqlite_sum"] = static_cast<double>(liteSum);
     }
@@ -272,19 +186,10 @@ void BM_Scan(benchmark::State& state)
             sqlite3_finalize(st);
         });
 #endif
-        Report(state, "scan", e, l, kRows);
+        Report(state, "engine_ms", "scan", e, l, kRows);
         state.counters["engine_sum"] = static_cast<double>(engineSum);
         state.counters["sqlite_sum"] = static_cast<double>(liteSum);
     }
-}
-
-void PrintLines(const char* sideName)
-{
-    std::printf("\n%-20s %12s %12s %8s %12s %12s\n", "(CPU time)", sideName, "sqlite ms", "ratio", "ns a row",
-                "sqlite ns");
-    for (const Line& l : Lines())
-        std::printf("%-20s %12.1f %12.1f %8.2f %12.0f %12.0f\n", l.name.c_str(), l.engineMs, l.liteMs,
-                    l.liteMs > 0 ? l.engineMs / l.liteMs : 0.0, 1e6 * l.engineMs / l.count, 1e6 * l.liteMs / l.count);
 }
 
 } // namespace
@@ -294,11 +199,4 @@ BENCHMARK(BM_IndexOnNome)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lookup)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    PrintLines("engine ms");
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunAndPrint(argc, argv, "engine ms"); }
