@@ -151,14 +151,23 @@ bool TCustomDatePicker::IsSizeStored() const { return Width() != kDefaultWidth |
 
 void TCustomDatePicker::SetBounds(int left, int top, int width, int height)
 {
-    // Never narrower or lower than the columns need. Measuring resets the
-    // working date, so a pop-up still open is cancelled by a change of size.
+    PlaceAndMeasure(left, top, width, height, false);
+}
+
+// Never narrower or lower than the columns need. Measuring resets the working
+// date, so a pop-up still open is cancelled by a change of size; a move that
+// keeps the size leaves an open pop-up and the user's picks in it alone.
+void TCustomDatePicker::PlaceAndMeasure(int left, int top, int width, int height, bool remeasure)
+{
     if (FModel) {
-        if (FModel->DroppedDown() && (width != Width() || height != Height()))
+        const bool resized = width != Width() || height != Height();
+        if (FModel->DroppedDown() && resized)
             FModel->CloseUp(false);
-        const TSize s = FModel->CalcSizes({width, height}, MeasureDefault);
-        width = s.Width;
-        height = s.Height;
+        if (remeasure || resized || !FModel->DroppedDown()) {
+            const TSize s = FModel->CalcSizes({width, height}, MeasureDefault);
+            width = s.Width;
+            height = s.Height;
+        }
     }
     TWinControl::SetBounds(left, top, width, height);
     if (FModel) {
@@ -167,7 +176,7 @@ void TCustomDatePicker::SetBounds(int left, int top, int width, int height)
     }
 }
 
-void TCustomDatePicker::UpdateLayout() { SetBounds(Left(), Top(), Width(), Height()); }
+void TCustomDatePicker::UpdateLayout() { PlaceAndMeasure(Left(), Top(), Width(), Height(), true); }
 
 void TCustomDatePicker::ChangeScale(int m, int d, bool isDpiChange)
 {

@@ -113,6 +113,7 @@ private:
     void SetPaintColor(core::TColor& field, core::TColor value);
     void PopupVisibleChanged(bool visible);
     void UpdateLayout();
+    void PlaceAndMeasure(int left, int top, int width, int height, bool remeasure);
     void UpdateHot();
     void SetHot(bool value);
     platform::TRect ScreenBounds() const;

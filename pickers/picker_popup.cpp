@@ -57,8 +57,10 @@ void TPickerPopupControl::CreateParams(TCreateParams& p)
     p.Style = WS_POPUP | WS_CLIPSIBLINGS;
     p.ExStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
     p.WndParent = FPicker && FPicker->HandleAllocated() ? FPicker->Handle() : HWND();
-    // Every press counts on its own: quick clicks on a button are steps, not double clicks.
-    p.WindowClassStyle = CS_VREDRAW | CS_HREDRAW;
+    // Every press counts on its own: quick clicks on a button are steps, not
+    // double clicks. A drop-down tool window casts a shadow where the desktop
+    // draws them.
+    p.WindowClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DROPSHADOW;
 }
 
 bool TPickerPopupControl::IsShown() const

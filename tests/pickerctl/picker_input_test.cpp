@@ -200,3 +200,23 @@ TEST_F(PickerCtlTest, ColumnButtonsStepUpAndDown)
 }
 
 } // namespace
+
+TEST_F(PickerCtlTest, AMoveWhileOpenKeepsThePicksAResizeCancelsThem)
+{
+    Open();
+    Press(VK_DOWN);
+    Run(250);
+    ASSERT_EQ(Value(0), 21);
+    Picker->SetLeft(kPickerLeft + 10); // a move: the pop-up and what was picked in it stay
+    EXPECT_TRUE(Picker->DroppedDown());
+    EXPECT_EQ(Value(0), 21);
+    Press(VK_RETURN);
+    EXPECT_EQ(Picker->Date(), core::EncodeDate(2022, 4, 21));
+
+    Open();
+    Press(VK_DOWN);
+    Run(250);
+    Picker->SetWidth(Picker->Width() + 20); // a resize measures again: the pop-up is cancelled
+    EXPECT_FALSE(Picker->DroppedDown());
+    EXPECT_EQ(Picker->Date(), core::EncodeDate(2022, 4, 21));
+}
