@@ -62,8 +62,7 @@ void TBinaryWriter::Rewind(int64_t position)
     }
     FlushBuffer();
     FStream.Seek(position, core::TSeekOrigin::soBeginning);
-    if (auto* m = dynamic_cast<core::TMemoryStream*>(&FStream))
-        m->SetSize(static_cast<size_t>(position)); // leave no stale bytes behind
+    FStream.Truncate(); // leave no stale bytes behind, in memory or in a file
 }
 
 void TBinaryWriter::WritePrefix(TFilerFlags flags, int32_t childPos)

@@ -294,10 +294,12 @@ void TReader::ReadData(TComponent* instance)
 
 void TReader::DoFixupReferences()
 {
-    // Taken out of the list first: resolving may destroy objects, whose
-    // fix-ups must then not be touched (RemoveFixups edits the list).
-    for (size_t i = 0; i < FFixups->size(); ++i) {
-        TPropFixup f = (*FFixups)[i];
+    // Each is taken out of the list before it is resolved: resolving may
+    // destroy objects, whose fix-ups RemoveFixups then takes out of what is
+    // left, so none is skipped and none of a destroyed object is touched.
+    while (!FFixups->empty()) {
+        TPropFixup f = std::move(FFixups->front());
+        FFixups->erase(FFixups->begin());
         std::u16string name = f.Name;
         if (OnReferenceName)
             OnReferenceName(*this, name);
@@ -337,6 +339,11 @@ void TReader::ReadProperty(TPersistent* instance)
             if (dot == std::u16string::npos) {
                 if (prop) {
                     ReadPropValue(current, *prop);
+                } else if (FPropName.empty()) {
+                    // "", "Font.": a name no handler can take; its value is
+                    // skipped so the error is about this entry, not the next
+                    SkipValue();
+                    PropertyNotFound(path);
                 } else {
                     OfferDefineProperties(current);
                     if (!FPropName.empty()) {

@@ -94,7 +94,7 @@ void TWriter::WriteData(TComponent* instance)
     TComponent* ancestor = ComponentOrNull(Ancestor());
     TFilerFlags flags;
     if (instance->InState(TComponentState::csInline)) {
-        if (ancestor && ancestor->InState(TComponentState::csAncestor) && FHasAncestorList)
+        if (ancestor && instance->InState(TComponentState::csAncestor) && FHasAncestorList)
             flags.Include(TFilerFlag::ffInherited);
         else
             flags.Include(TFilerFlag::ffInline);

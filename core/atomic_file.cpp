@@ -69,16 +69,6 @@ TAtomicFileStream::~TAtomicFileStream()
 size_t TAtomicFileStream::Read(void* buffer, size_t count) { return std::fread(buffer, 1, count, FFile); }
 size_t TAtomicFileStream::Write(const void* buffer, size_t count) { return std::fwrite(buffer, 1, count, FFile); }
 
-int64_t TAtomicFileStream::Seek(int64_t offset, TSeekOrigin origin)
-{
-    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                          : SEEK_END;
-    if (fseeko(FFile, offset, whence) != 0)
-        throw EStreamError(std::string_view("Stream seek error"));
-    return ftello(FFile);
-}
-
 void TAtomicFileStream::Commit()
 {
     if (!FFile)

@@ -23,7 +23,8 @@ public:
     TAtomicFileStream& operator=(const TAtomicFileStream&) = delete;
     size_t Read(void* buffer, size_t count) override;
     size_t Write(const void* buffer, size_t count) override;
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return SeekFile(FFile, offset, origin); }
+    void Truncate() override { TruncateFile(FFile); }
     const std::string& TempPath() const { return FTemp; }
     void Commit();
 

@@ -15,6 +15,8 @@ namespace core {
 CORE_DECLARE_EXCEPTION(EFOpenError, EFilerError);
 CORE_DECLARE_EXCEPTION(EFCreateError, EFilerError);
 
+void TStream::Truncate() { throw EStreamError(std::string_view("Stream write error")); }
+
 int64_t TStream::Size()
 {
     const int64_t pos = Seek(0, TSeekOrigin::soCurrent);
@@ -138,15 +140,26 @@ TFileStream::~TFileStream()
 size_t TFileStream::Read(void* buffer, size_t count) { return std::fread(buffer, 1, count, FFile); }
 size_t TFileStream::Write(const void* buffer, size_t count) { return std::fwrite(buffer, 1, count, FFile); }
 
-int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
+int64_t SeekFile(std::FILE* file, int64_t offset, TSeekOrigin origin)
 {
     const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                        : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                           : SEEK_END;
-    if (fseeko(FFile, offset, whence) != 0)
+    if (fseeko(file, offset, whence) != 0)
         throw EStreamError(std::string_view("Stream seek error"));
-    return ftello(FFile);
+    return ftello(file);
 }
+
+void TruncateFile(std::FILE* file)
+{
+    const off_t at = ftello(file);
+    if (at < 0 || std::fflush(file) != 0 || ::ftruncate(fileno(file), at) != 0)
+        throw EStreamError(std::string_view("Stream write error"));
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) { return SeekFile(FFile, offset, origin); }
+
+void TFileStream::Truncate() { TruncateFile(FFile); }
 
 void TFileStream::Flush()
 {

@@ -20,6 +20,9 @@ public:
     virtual size_t Write(const void* buffer, size_t count) = 0;
     // Returns the new position; raises EStreamError for a position before 0.
     virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+    // Ends the stream at its position (what lay beyond is gone); a stream
+    // that cannot be cut raises EStreamError.
+    virtual void Truncate();
 
     int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(int64_t p) { Seek(p, TSeekOrigin::soBeginning); }
@@ -41,6 +44,7 @@ public:
     size_t Write(const void* buffer, size_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return static_cast<int64_t>(FData.size()); }
+    void Truncate() override { SetSize(FPos); }
     void SetSize(size_t n)
     {
         FData.resize(n);
@@ -75,6 +79,11 @@ private:
     size_t FPos = 0;
 };
 
+// Seeking and cutting a stdio file, for the streams over one; raise
+// EStreamError "Stream seek error" / "Stream write error".
+int64_t SeekFile(std::FILE* file, int64_t offset, TSeekOrigin origin);
+void TruncateFile(std::FILE* file);
+
 enum class TFileMode { fmOpenRead, fmCreate };
 
 // Raises EFOpenError "Cannot open file \"%s\". %s" / EFCreateError "Cannot create file \"%s\". %s".
@@ -87,6 +96,7 @@ public:
     size_t Read(void* buffer, size_t count) override;
     size_t Write(const void* buffer, size_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void Truncate() override;
     // Flushes to disk; raises EWriteError when the data could not be written.
     void Flush();
     // The size of a regular file, -1 for anything else.

@@ -32,7 +32,7 @@ public:
     int64_t Seek(int64_t offset, core::TSeekOrigin origin) override;
     int64_t Size() override { return FBuffer.Size(); }
     // Cuts the value at the current position.
-    void Truncate();
+    void Truncate() override;
     // Stores a modified value (empty: null) into the record buffer and sends
     // the field change; raises when the record is no longer being edited.
     void Flush();

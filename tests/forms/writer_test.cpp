@@ -1,4 +1,14 @@
 // Writing components: defaults left out, collections, variants, stream errors.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "components/form_format.h"
+#include "core/stream.h"
 #include "components/reader.h"
 #include "components/writer.h"
 #include "form_test_util.h"
@@ -162,3 +172,27 @@ TEST(FormWriter, ReferenceNamesAreRelativeToTheRoot)
 }
 
 } // namespace
+
+TEST(FormWriter, ARewindPastWhatWasFlushedLeavesNoStaleBytesInAFile)
+{
+    // A dropped record (an unchanged inherited component) is rewound over;
+    // when its bytes already reached a file, the file is cut there too.
+    char dir[] = "/tmp/form-writer-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/f.dfm";
+    {
+        core::TFileStream file(path, core::TFileMode::fmCreate);
+        TBinaryWriter w(file, 16);
+        w.Write("keep", 4);
+        const std::vector<uint8_t> dropped(100, 0xAA);
+        w.Write(dropped.data(), dropped.size());
+        w.Rewind(4);
+        w.Write("!", 1);
+        w.FlushBuffer();
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "keep!");
+    std::remove(path.c_str());
+    rmdir(dir);
+}
