@@ -423,15 +423,20 @@ Value ToAssigned(const Value& v, VType to, ExprProgram::State& st)
     switch (to) {
     case VType::Float: out.f = v.type == VType::Int ? static_cast<double>(v.i) : v.f; return out;
     case VType::Int:
-        if (!(v.f >= -9.2233720368547758e18 && v.f < 9.2233720368547758e18))
+        // 2^63 is exact as a double; INT64_MAX is not and rounds up to it.
+        if (!(v.f >= -9223372036854775808.0 && v.f < 9223372036854775808.0))
             Fail(DBERR_OUTOFRANGE);
         out.i = static_cast<std::int64_t>(std::trunc(v.f));
         return out;
     case VType::Str: out.s = st.NewScratch() = st.rec->NarrowText(v.w); return out;
     case VType::WStr: out.w = st.NewWScratch() = st.rec->WidenText(v.s); return out;
-    case VType::Date:
-        out.i = static_cast<std::int64_t>(std::floor(v.f / static_cast<double>(core::MSecsPerDay)));
+    case VType::Date: {
+        const double day = std::floor(v.f / static_cast<double>(core::MSecsPerDay));
+        if (!(day >= -9223372036854775808.0 && day < 9223372036854775808.0))
+            Fail(DBERR_OUTOFRANGE);
+        out.i = static_cast<std::int64_t>(day);
         return out;
+    }
     case VType::Stamp: out.f = TemporalMs(v); return out;
     default: return v;
     }
