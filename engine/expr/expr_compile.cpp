@@ -323,7 +323,7 @@ private:
                 Fail(DBERR_TYPEMISMATCH);
             c.kind = CKind::Neg;
             c.type = t;
-            c.intBits = c.kids[0].intBits;
+            c.intBits = 64; // -INT_MIN of a 32-bit field is no fault
             return c;
         case coUPPER:
         case coLOWER:
@@ -475,7 +475,14 @@ private:
                     Fail(DBERR_TYPEMISMATCH);
                 return result(VType::Int);
             }
-            return result(x == VType::Int && y == VType::Int ? VType::Int : VType::Float);
+            // Integers divide to the exact quotient; their sums, differences and
+            // products take 64 bits (and a double beyond that) whatever the
+            // width of the fields they come from.
+            if (n.op == coDIV || x != VType::Int || y != VType::Int)
+                return result(VType::Float);
+            c.type = VType::Int;
+            c.intBits = 64;
+            return c;
         }
         if (n.op == coADD) {
             if (x == VType::Str && y == VType::Str)

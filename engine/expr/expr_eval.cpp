@@ -71,7 +71,7 @@ public:
             if (v.type == VType::Float)
                 return MakeFloat(-v.f);
             if (v.i == std::numeric_limits<std::int64_t>::min())
-                Fail(DBERR_OUTOFRANGE);
+                return MakeFloat(-static_cast<double>(v.i));
             return MakeInt(-v.i, n.intBits);
         }
         case CKind::Compare: return Compare(n);
@@ -301,18 +301,19 @@ private:
     Value IntArith(TCANOperator op, std::int64_t a, std::int64_t b, int bits)
     {
         std::int64_t r = 0;
+        const double x = static_cast<double>(a), y = static_cast<double>(b);
         switch (op) {
         case coADD:
             if (__builtin_add_overflow(a, b, &r))
-                Fail(DBERR_OUTOFRANGE);
+                return MakeFloat(x + y); // beyond 64 bits: as a double
             break;
         case coSUB:
             if (__builtin_sub_overflow(a, b, &r))
-                Fail(DBERR_OUTOFRANGE);
+                return MakeFloat(x - y);
             break;
         case coMUL:
             if (__builtin_mul_overflow(a, b, &r))
-                Fail(DBERR_OUTOFRANGE);
+                return MakeFloat(x * y);
             break;
         case coDIV:
             if (b == 0 || (a == std::numeric_limits<std::int64_t>::min() && b == -1))
@@ -342,7 +343,12 @@ private:
             return b;
         const double msPerDay = static_cast<double>(core::MSecsPerDay);
         switch (n.type) {
-        case VType::Int: return IntArith(n.op, a.i, b.i, n.intBits);
+        case VType::Int:
+            if (a.type == VType::Int && b.type == VType::Int)
+                return IntArith(n.op, a.i, b.i, n.intBits);
+            if (n.op == coMOD || n.op == coREM)
+                Fail(DBERR_OUTOFRANGE);
+            [[fallthrough]]; // an operand already beyond 64 bits
         case VType::Float:
             if ((a.type == VType::Int || a.type == VType::Float) && (b.type == VType::Int || b.type == VType::Float)) {
                 const double l = AsDouble(a), r = AsDouble(b);
