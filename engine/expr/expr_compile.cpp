@@ -370,6 +370,10 @@ private:
     {
         CNode c = TwoOperandTest(n, CKind::Compare);
         c.cmp = Meet(c.kids[0], c.kids[1]);
+        if (c.partial && !St.utf8 && !St.byteMapChecked) { // tells single-byte from multi-byte text
+            St.byteMap = ByteMapOf(Fields);
+            St.byteMapChecked = true;
+        }
         return c;
     }
 

@@ -161,6 +161,7 @@ private:
         return s;
     }
 
+    // Bytes of the first `chars` characters of UTF-8 or single-byte text.
     std::size_t Prefix8(std::string_view s, std::size_t chars) const
     {
         return St.utf8 ? Utf8Prefix(s, chars) : std::min(s.size(), chars);
@@ -171,6 +172,11 @@ private:
         const VType x = a.type, y = b.type;
         if (x == VType::Int && y == VType::Int)
             return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+        if (x == VType::Str && y == VType::Str && partial && !St.utf8 && St.byteMap.empty()) {
+            // A multi-byte code page: the leading characters are cut in UTF-16.
+            const std::u16string_view l = Wide(a), r = Wide(b);
+            return Rec.CompareWideText(l.substr(0, Utf16Prefix(l, partial)), r.substr(0, Utf16Prefix(r, partial)), ci);
+        }
         if (x == VType::Str && y == VType::Str) {
             std::string_view l = a.s, r = b.s;
             if (partial) {

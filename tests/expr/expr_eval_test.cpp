@@ -422,5 +422,63 @@ TEST(ExprEvalText, SingleByteTablesAndMemos)
     EXPECT_EQ(p->Test(plain, t), DBERR_NOTSUPPORTED);
 }
 
+// A double-byte code page in the manner of Shift-JIS: 0x81-0x9F and 0xE0-0xFC
+// lead a two-byte character.
+class DoubleByteAccess : public RecordBufferAccess {
+public:
+    using RecordBufferAccess::RecordBufferAccess;
+    bool TextIsUtf8() const override { return false; }
+    std::u16string WidenText(std::string_view s) const override
+    {
+        std::u16string out;
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            const auto b = static_cast<unsigned char>(s[k]);
+            if ((b >= 0x81 && b <= 0x9F) || b >= 0xE0) {
+                if (k + 1 == s.size()) {
+                    out.push_back(u'?');
+                    break;
+                }
+                out.push_back(static_cast<char16_t>((b << 8) | static_cast<unsigned char>(s[++k])));
+            } else {
+                out.push_back(static_cast<char16_t>(b));
+            }
+        }
+        return out;
+    }
+    int CompareText(std::string_view a, std::string_view b, bool ci) const override
+    {
+        return CompareWideText(WidenText(a), WidenText(b), ci);
+    }
+};
+
+TEST(ExprEvalText, PartialCompareOnADoubleByteTableCountsCharacters)
+{
+    IcuCollation collation("ja");
+    const auto fields = Layout({Desc("nome", fldZSTRING, 31, 30)});
+    DoubleByteAccess access(fields, collation);
+    const std::string nihon = "\x93\xfa\x96\x7b"; // two characters, four bytes
+    struct Case {
+        std::string value;
+        Truth expected;
+    } cases[] = {
+        {nihon + "\x8c\xea", Truth::True},
+        {nihon, Truth::True},
+        {"\x93\xfa\x95\xc4", Truth::False}, // same first character only
+        {"\x93\xfa", Truth::False},
+    };
+    std::vector<std::uint8_t> blob;
+    ASSERT_EQ(EncodeTree(MakeCompare(coEQ, false, 2, MakeField(1, "nome"), MakeStringConst(nihon)), blob), DBERR_NONE);
+    std::unique_ptr<ExprProgram> p;
+    ASSERT_EQ(ExprProgram::Compile(blob.data(), blob.size(), access, p), DBERR_NONE);
+    for (const auto& c : cases) {
+        Record rec(fields);
+        rec.Str(1, c.value);
+        access.SetRecord(rec.data());
+        Truth t = Truth::Unknown;
+        ASSERT_EQ(p->Test(access, t), DBERR_NONE);
+        EXPECT_EQ(t, c.expected) << testing::PrintToString(c.value);
+    }
+}
+
 } // namespace
 } // namespace exprtest
