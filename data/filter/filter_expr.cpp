@@ -1,6 +1,8 @@
 // Writing the parsed tree as an expression blob.
 #include "data/filter/filter_expr.h"
 
+#include <algorithm>
+
 #include "data/db_error.h"
 #include "data/filter/filter_constants.h"
 #include "data/filter/filter_messages.h"
@@ -111,6 +113,9 @@ TExprNode* TFilterExpr::NewNode(TExprNodeKind kind, TCANOperator op, const core:
     if (right && right->FDepth > depth)
         depth = right->FDepth;
     node->FDepth = depth + 1;
+    if ((op == coAND || op == coOR) && kind == TExprNodeKind::enOperator && left &&
+        left->FKind == TExprNodeKind::enOperator && left->FOperator == op)
+        node->FDepth = std::max(left->FDepth, right ? right->FDepth + 1 : 0);
     FNodes.push_back(std::move(node));
     return FNodes.back().get();
 }
@@ -118,6 +123,7 @@ TExprNode* TFilterExpr::NewNode(TExprNodeKind kind, TCANOperator op, const core:
 std::vector<std::uint8_t> TFilterExpr::GetFilterData(TExprNode* root)
 {
     FBuilder = BlobBuilder();
+    FNameLiterals.clear();
     PutNode(root, true);
     std::vector<std::uint8_t> out;
     if (FBuilder.Finish(out, false) != engine::DBERR_NONE)
@@ -146,7 +152,10 @@ std::uint16_t TFilterExpr::PutField(TExprNode* node)
         name.resize(257, '\0');
     else
         name.push_back('\0');
-    FBuilder.SetOperand(at, 1, FBuilder.AddLiteral(name.data(), name.size()));
+    auto known = FNameLiterals.find(name);
+    if (known == FNameLiterals.end())
+        known = FNameLiterals.emplace(name, FBuilder.AddLiteral(name.data(), name.size())).first;
+    FBuilder.SetOperand(at, 1, known->second);
     return at;
 }
 
@@ -284,11 +293,33 @@ std::uint16_t TFilterExpr::PutNode(TExprNode* node, bool asCondition)
     }
     if (IsRelation(op) || op == coLIKE)
         return PutRelation(node);
-    const bool logic = op == coAND || op == coOR;
+    if (op == coAND || op == coOR)
+        return PutLogicChain(node);
     const std::uint16_t at = FBuilder.AddNode(nodeBINARY, op, 2);
-    FBuilder.SetOperand(at, 0, PutNode(node->FLeft, logic));
-    FBuilder.SetOperand(at, 1, PutNode(node->FRight, logic));
+    FBuilder.SetOperand(at, 0, PutNode(node->FLeft, false));
+    FBuilder.SetOperand(at, 1, PutNode(node->FRight, false));
     return at;
+}
+
+// a OR b OR c ... nests to the left one level per term: the links are
+// written in a loop, so that long chains take no stack.
+std::uint16_t TFilterExpr::PutLogicChain(TExprNode* node)
+{
+    const TCANOperator op = node->FOperator;
+    const std::uint16_t top = FBuilder.AddNode(nodeBINARY, op, 2);
+    std::uint16_t at = top;
+    for (;;) {
+        FBuilder.SetOperand(at, 1, PutNode(node->FRight, true));
+        TExprNode* left = node->FLeft;
+        if (left->FKind != TExprNodeKind::enOperator || left->FOperator != op) {
+            FBuilder.SetOperand(at, 0, PutNode(left, true));
+            return top;
+        }
+        const std::uint16_t link = FBuilder.AddNode(nodeBINARY, op, 2);
+        FBuilder.SetOperand(at, 0, link);
+        at = link;
+        node = left;
+    }
 }
 
 } // namespace data

@@ -116,16 +116,22 @@ void TExprParser::SetExprParams(const std::u16string& text, TFilterOptions optio
     FFilterData = FFilter->GetFilterData(root);
 }
 
-void TExprParser::CheckFields(TExprNode* node, bool inAggregate)
+void TExprParser::CheckFields(TExprNode* root, bool inAggregate)
 {
-    if (!node)
-        return;
-    if (node->FKind == K::enField && inAggregate && node->FField.FieldKind == TFieldKind::fkCalculated)
-        Error(filtermsg::CalcInAggregate, core::ToUtf8(node->FField.FieldName));
-    CheckFields(node->FLeft, inAggregate);
-    CheckFields(node->FRight, inAggregate);
-    for (TExprNode* a : node->FArgs)
-        CheckFields(a, inAggregate);
+    // A work list rather than recursion: chains of OR and AND are as long as
+    // the text makes them.
+    std::vector<TExprNode*> pending{root};
+    while (!pending.empty()) {
+        TExprNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        if (node->FKind == K::enField && inAggregate && node->FField.FieldKind == TFieldKind::fkCalculated)
+            Error(filtermsg::CalcInAggregate, core::ToUtf8(node->FField.FieldName));
+        pending.insert(pending.end(), node->FArgs.rbegin(), node->FArgs.rend()); // left to right
+        pending.push_back(node->FRight);
+        pending.push_back(node->FLeft);
+    }
 }
 
 void TExprParser::Enter()

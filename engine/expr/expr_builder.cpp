@@ -139,6 +139,8 @@ public:
         case nodeBINARY: {
             if (n.operands.size() < 2)
                 return false;
+            if (n.op == coAND || n.op == coOR)
+                return LogicChain(n, depth, at);
             at = B.AddNode(nodeBINARY, n.op, 2);
             if (!Operand(at, 0, n.operands[0], depth))
                 return false;
@@ -171,6 +173,25 @@ private:
             return false;
         B.SetOperand(parent, index, at);
         return true;
+    }
+
+    // The terms of an AND or OR chain as binary links nested to the left,
+    // written in a loop: the whole chain counts as one level.
+    bool LogicChain(const ExprNode& n, int depth, std::uint16_t& top)
+    {
+        const std::vector<const ExprNode*> terms = ChainTerms(n);
+        top = B.AddNode(nodeBINARY, n.op, 2);
+        std::uint16_t link = top;
+        for (std::size_t k = terms.size() - 1; k > 0; --k) {
+            if (!Operand(link, 1, *terms[k], depth))
+                return false;
+            if (k == 1)
+                return Operand(link, 0, *terms[0], depth);
+            const std::uint16_t next = B.AddNode(nodeBINARY, n.op, 2);
+            B.SetOperand(link, 0, next);
+            link = next;
+        }
+        return false;
     }
 
     // A coLISTELEM2 chain of items[first..] hung on operand `index` of `parent`.

@@ -343,8 +343,8 @@ private:
         c.kind = n.op == coAND ? CKind::And : CKind::Or;
         c.op = n.op;
         c.type = VType::Bool;
-        for (const auto& o : n.operands) {
-            c.kids.push_back(Build(o));
+        for (const ExprNode* o : ChainTerms(n)) { // a long chain is one level
+            c.kids.push_back(Build(*o));
             const VType t = c.kids.back().type;
             if (t != VType::Bool && t != VType::Null)
                 Fail(DBERR_TYPEMISMATCH);

@@ -295,11 +295,57 @@ TEST(FilterParser, NestingIsLimited)
     EXPECT_EQ(Parse(nested(100000, u"(", u"codigo = 1", u")")), Err("Filter expression nested too deeply"));
     EXPECT_EQ(Parse(nested(100000, u"not ", u"ativo", u"")), Err("Filter expression nested too deeply"));
     EXPECT_EQ(Parse(nested(100000, u"upper(", u"nome", u")") + u" = 'x'"), Err("Filter expression nested too deeply"));
-    // A long left-leaning chain makes a deep tree without any nesting.
+    // Chains of one logical operator are not nesting: only the size of the
+    // format bounds them.
     std::u16string chain = u"codigo = 1";
     for (int i = 0; i < 5000; ++i)
         chain += u" or codigo = 1";
-    EXPECT_EQ(Parse(chain), Err("Filter expression nested too deeply"));
+    EXPECT_EQ(Parse(chain), Err("Filter expression too long"));
+    // Arithmetic still nests one level per term.
+    std::u16string sum = u"codigo";
+    for (int i = 0; i < 5000; ++i)
+        sum += u" + 1";
+    EXPECT_EQ(Parse(sum + u" > 1"), Err("Filter expression nested too deeply"));
+}
+
+// a OR b OR c ... with a thousand terms, through the parser, the blob, the
+// engine's reader and compiler and the evaluator.
+TEST(FilterParser, LongChainsOfOrAndAndFilterRecords)
+{
+    Table table;
+    auto chain = [](const char16_t* relation, const char16_t* op, int terms = 1000) {
+        std::u16string s;
+        for (int k = 1; k <= terms; ++k)
+            s += (k > 1 ? op : u"") + (relation + core::FromUtf8(std::to_string(k)));
+        return s;
+    };
+    struct Case {
+        std::u16string text;
+        std::vector<std::int32_t> kept;
+    } cases[] = {
+        {chain(u"codigo = ", u" or "), {1, 2, 500, 999, 1000}},
+        {chain(u"codigo <> ", u" and "), {0, 1001}},
+        {u"(" + chain(u"codigo = ", u" or ", 600) + u") and not (" + chain(u"codigo > ", u" and ", 500) + u")",
+         {1, 2, 500}},
+    };
+    const std::int32_t values[] = {0, 1, 2, 500, 999, 1000, 1001};
+    static const Fields fields;
+    for (const auto& c : cases) {
+        data::TExprParser p(fields, true, nullptr, u"", kExt, {}, c.text);
+        std::unique_ptr<ExprProgram> prog;
+        ASSERT_EQ(ExprProgram::Compile(p.FilterData().data(), p.FilterData().size(), table.access, prog), DBERR_NONE);
+        std::vector<std::int32_t> kept;
+        for (std::int32_t v : values) {
+            Record r = table.NewRecord();
+            r.Set(kCodigo, v);
+            table.access.SetRecord(r.data());
+            Truth t;
+            ASSERT_EQ(prog->Test(table.access, t), DBERR_NONE);
+            if (t == Truth::True)
+                kept.push_back(v);
+        }
+        EXPECT_EQ(kept, c.kept) << core::ToUtf8(c.text.substr(0, 40));
+    }
 }
 
 TEST(FilterParser, OversizedExpressionIsRefused)
