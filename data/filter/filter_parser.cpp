@@ -240,6 +240,9 @@ TExprNode* TExprParser::ParseComparison()
 
 TExprNode* TExprParser::ParseInList(TExprNode* left)
 {
+    // A blob (or memo) is matched only by LIKE and tested by IS [NOT] NULL.
+    if (IsBlob(left->FDataType) || left->FDataType == F::ftBytes)
+        Error(filtermsg::TypeMismatch);
     FLexer->NextToken();
     if (FLexer->Token() != T::etLParen)
         Error(filtermsg::LParenExpected, FLexer->TokenName());
@@ -252,6 +255,8 @@ TExprNode* TExprParser::ParseInList(TExprNode* left)
     Enter();
     for (;;) {
         TExprNode* e = ParseOr();
+        if (IsBlob(e->FDataType) || e->FDataType == F::ftBytes)
+            Error(filtermsg::TypeMismatch);
         const F lt = left->FDataType;
         if (IsConst(e) && !core::VarIsNull(e->FData)) {
             if (IsTemporal(lt))

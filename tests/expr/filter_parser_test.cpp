@@ -186,6 +186,8 @@ TEST(FilterParser, TextToTree)
         {u"sum(codigo) > 1", Err("Aggregate expressions not allowed in filters")},
         {u"sum(codigo) + codigo > 1", Err("Operation cannot mix aggregate value with record-varying value")},
         {u"memo = 'x'", Err("Type mismatch in expression")},
+        {u"memo in ('x', 'y')", Err("Type mismatch in expression")},
+        {u"nome in ('x', memo)", Err("Type mismatch in expression")},
         {u"upper() = 'x'", Err("Type mismatch in expression")},
         {u"codigo LIKE '1%'", Err("Type mismatch in expression")},
         {u"nome - codigo = 1", Err("Type mismatch in expression")},
