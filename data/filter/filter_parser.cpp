@@ -128,6 +128,8 @@ void TExprParser::CheckFields(TExprNode* root, bool inAggregate)
             continue;
         if (node->FKind == K::enField && inAggregate && node->FField.FieldKind == TFieldKind::fkCalculated)
             Error(filtermsg::CalcInAggregate, core::ToUtf8(node->FField.FieldName));
+        if (node->FKind == K::enField && inAggregate && node->FField.FieldKind == TFieldKind::fkLookup)
+            Error(filtermsg::FieldNotUsable, core::ToUtf8(node->FField.FieldName));
         pending.insert(pending.end(), node->FArgs.rbegin(), node->FArgs.rend()); // left to right
         pending.push_back(node->FRight);
         pending.push_back(node->FLeft);

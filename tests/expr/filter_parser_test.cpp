@@ -50,6 +50,7 @@ public:
         add(u"descri\u00e7\u00e3o", TFieldType::ftString, 30);
         add(u"First Name", TFieldType::ftString, 30);
         add(u"x]y", TFieldType::ftInteger);
+        add(u"busca", TFieldType::ftInteger, 0, TFieldKind::fkLookup);
     }
     bool FindField(std::u16string_view name, data::TFilterFieldInfo& out) const override
     {
@@ -238,6 +239,15 @@ TEST(FilterParser, OptionsChangeTheTree)
          {},
          Err("Field 'calc' is not the correct type of calculated field to be used in an aggregate, use an "
              "internalcalc")},
+        {u"sum(busca)",
+         {TParserOption::poExtSyntax, TParserOption::poAggregate},
+         {},
+         Err("Field 'busca' cannot be used in a filter expression")},
+        {u"max(codigo + busca)",
+         {TParserOption::poExtSyntax, TParserOption::poAggregate},
+         {},
+         Err("Field 'busca' cannot be used in a filter expression")},
+        {u"busca = 1", kExt, {}, Err("Field 'busca' cannot be used in a filter expression")},
         {u"CLIENTES.CODIGO = 1", {TParserOption::poUseOrigNames}, {}, R"((EQ (field 1 "codigo") (const fldINT32 1)))"},
     };
     for (const auto& c : cases)
