@@ -301,25 +301,26 @@ std::uint16_t TFilterExpr::PutNode(TExprNode* node, bool asCondition)
     return at;
 }
 
-// a OR b OR c ... nests to the left one level per term: the links are
-// written in a loop, so that long chains take no stack.
+// a OR b OR c ... nests to the left one level per term. The links are
+// written in a loop, so that long chains take no stack, and in the order a
+// recursive walk writes them: every link from the top down, the innermost
+// left term, then the right terms from the innermost link up.
 std::uint16_t TFilterExpr::PutLogicChain(TExprNode* node)
 {
     const TCANOperator op = node->FOperator;
-    const std::uint16_t top = FBuilder.AddNode(nodeBINARY, op, 2);
-    std::uint16_t at = top;
-    for (;;) {
-        FBuilder.SetOperand(at, 1, PutNode(node->FRight, true));
-        TExprNode* left = node->FLeft;
-        if (left->FKind != TExprNodeKind::enOperator || left->FOperator != op) {
-            FBuilder.SetOperand(at, 0, PutNode(left, true));
-            return top;
-        }
-        const std::uint16_t link = FBuilder.AddNode(nodeBINARY, op, 2);
-        FBuilder.SetOperand(at, 0, link);
-        at = link;
-        node = left;
+    std::vector<TExprNode*> links;
+    for (TExprNode* n = node; n->FKind == TExprNodeKind::enOperator && n->FOperator == op; n = n->FLeft)
+        links.push_back(n);
+    std::vector<std::uint16_t> at(links.size());
+    for (std::size_t k = 0; k < links.size(); ++k) {
+        at[k] = FBuilder.AddNode(nodeBINARY, op, 2);
+        if (k > 0)
+            FBuilder.SetOperand(at[k - 1], 0, at[k]);
     }
+    FBuilder.SetOperand(at.back(), 0, PutNode(links.back()->FLeft, true));
+    for (std::size_t k = links.size(); k-- > 0;)
+        FBuilder.SetOperand(at[k], 1, PutNode(links[k]->FRight, true));
+    return at.front();
 }
 
 } // namespace data

@@ -176,22 +176,25 @@ private:
     }
 
     // The terms of an AND or OR chain as binary links nested to the left,
-    // written in a loop: the whole chain counts as one level.
+    // written in a loop (the whole chain counts as one level) and in the
+    // order a recursive walk writes them: every link from the top down, the
+    // first term, then the others.
     bool LogicChain(const ExprNode& n, int depth, std::uint16_t& top)
     {
         const std::vector<const ExprNode*> terms = ChainTerms(n);
-        top = B.AddNode(nodeBINARY, n.op, 2);
-        std::uint16_t link = top;
-        for (std::size_t k = terms.size() - 1; k > 0; --k) {
-            if (!Operand(link, 1, *terms[k], depth))
-                return false;
-            if (k == 1)
-                return Operand(link, 0, *terms[0], depth);
-            const std::uint16_t next = B.AddNode(nodeBINARY, n.op, 2);
-            B.SetOperand(link, 0, next);
-            link = next;
+        std::vector<std::uint16_t> links(terms.size() - 1);
+        for (std::size_t k = 0; k < links.size(); ++k) {
+            links[k] = B.AddNode(nodeBINARY, n.op, 2);
+            if (k > 0)
+                B.SetOperand(links[k - 1], 0, links[k]);
         }
-        return false;
+        top = links.front();
+        if (!Operand(links.back(), 0, *terms[0], depth))
+            return false;
+        for (std::size_t t = 1; t < terms.size(); ++t)
+            if (!Operand(links[links.size() - t], 1, *terms[t], depth))
+                return false;
+        return true;
     }
 
     // A coLISTELEM2 chain of items[first..] hung on operand `index` of `parent`.

@@ -179,6 +179,25 @@ TEST(ExprReader, NestingDepthIsLimited)
     EXPECT_EQ(DecodeBlob(deep.data(), deep.size(), out), DBERR_INVALIDPARAM);
 }
 
+TEST(ExprReader, ChainsAreEncodedInPreOrder)
+{
+    // top link, inner link, first term, second term, third term
+    ExprNode chain = MakeBinary(coOR, MakeUnary(coISBLANK, Codigo()), MakeUnary(coNOTBLANK, Nome()));
+    chain.operands.push_back(MakeUnary(coISBLANK, Nome()));
+    std::vector<std::uint8_t> blob;
+    ASSERT_EQ(EncodeTree(chain, blob), DBERR_NONE);
+    auto operand = [&](std::size_t node, int k) {
+        const std::size_t at = CANEXPRSIZE + node + CANHDRSIZE + 2 * static_cast<std::size_t>(k);
+        return static_cast<std::size_t>(blob[at] | blob[at + 1] << 8);
+    };
+    const std::size_t inner = operand(0, 0), third = operand(0, 1);
+    const std::size_t first = operand(inner, 0), second = operand(inner, 1);
+    EXPECT_LT(0u, inner);
+    EXPECT_LT(inner, first);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+}
+
 TEST(ExprReader, LongLogicChainsAreOneLevel)
 {
     for (TCANOperator op : {coOR, coAND}) {
