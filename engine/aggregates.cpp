@@ -273,6 +273,10 @@ void ComputeAggregate(AggregateDef& a, const TableData& data, StoredRecordAccess
             const DSFLDDesc* f = access.FieldDesc(a.argField);
             std::memcpy(a.value.data(), data.Rec(bestSlot) + f->iFldOffsInRec, a.value.size());
         } else if (a.desc.iFldType == fldINT64) {
+            if (best.type != VType::Int && !(best.f >= -9223372036854775808.0 && best.f < 9223372036854775808.0)) {
+                a.error = DBERR_OUTOFRANGE; // a value no 64-bit integer holds
+                return;
+            }
             Put(a.value, best.type == VType::Int ? best.i : static_cast<std::int64_t>(best.f));
         } else if (a.desc.iFldType == fldDATE || a.desc.iFldType == fldTIME) {
             Put(a.value, static_cast<std::int32_t>(best.i));

@@ -220,6 +220,30 @@ void Put(std::uint8_t* p, T v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// False when an integer value does not fit the integer field `f`.
+bool IntFits(const DSFLDDesc& f, const expr::Value& v)
+{
+    const auto len = static_cast<std::size_t>(f.iFldLen);
+    if (v.type != expr::VType::Int || len == 0 || len > 8)
+        return true;
+    switch (f.iFldType) {
+    case fldINT8:
+    case fldINT16:
+    case fldINT32:
+    case fldINT64: {
+        if (len == 8)
+            return true;
+        const std::int64_t hi = (std::int64_t{1} << (8 * len - 1)) - 1;
+        return v.i >= -hi - 1 && v.i <= hi;
+    }
+    case fldUINT8:
+    case fldUINT16:
+    case fldUINT32:
+    case fldUINT64: return v.i >= 0 && (len == 8 || v.i < (std::int64_t{1} << (8 * len)));
+    default: return true;
+    }
+}
+
 // Stores an expression value into a field of a record buffer; false when the
 // field's type takes no such value (or the value does not fit).
 bool StoreValue(const DSFLDDesc& f, const expr::Value& v, std::uint8_t* rec)
@@ -351,6 +375,8 @@ EngineResult ConstraintSet::ApplyDefaults(std::uint8_t* rec, const TableData& da
         if (v.type == expr::VType::Null)
             continue; // a blank default leaves the field blank
         const DSFLDDesc& f = data.fields[static_cast<std::size_t>(fieldNo - 1)];
+        if (!IntFits(f, v))
+            return DBERR_OUTOFRANGE;
         if (!StoreValue(f, v, rec))
             return DBERR_TYPEMISMATCH;
         rec[f.iNullOffsInRec] = BLANK_NONE;

@@ -1,5 +1,6 @@
 #include "data/filter/filter_constants.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -50,28 +51,99 @@ std::string Ascii(std::u16string_view text, char16_t sep)
 
 std::string Shown(const core::Variant& v) { return core::ToUtf8(core::VarToStr(v)); }
 
+// Number text read digit by digit: sign, significant digits and the place
+// of the decimal point among them, so that whole numbers of any size keep
+// every digit (a double would round 9007199254740993.0).
+struct Decimal {
+    bool negative = false;
+    std::string digits;     // without leading or trailing zeros; empty for zero
+    std::int64_t point = 0; // digits before the decimal point (may be < 0 or > size)
+};
+
+bool ParseDecimal(const std::string& s, Decimal& out)
+{
+    std::size_t at = 0;
+    out = Decimal{};
+    if (at < s.size() && (s[at] == '+' || s[at] == '-'))
+        out.negative = s[at++] == '-';
+    std::string all;
+    std::int64_t before = 0;
+    bool seen = false, dot = false;
+    for (; at < s.size(); ++at) {
+        const char c = s[at];
+        if (c >= '0' && c <= '9') {
+            all.push_back(c);
+            before += dot ? 0 : 1;
+            seen = true;
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else {
+            break;
+        }
+    }
+    if (!seen)
+        return false;
+    std::int64_t exponent = 0;
+    if (at < s.size() && (s[at] == 'e' || s[at] == 'E')) {
+        ++at;
+        bool negExp = false;
+        if (at < s.size() && (s[at] == '+' || s[at] == '-'))
+            negExp = s[at++] == '-';
+        if (at >= s.size())
+            return false;
+        for (; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at)
+            exponent = std::min<std::int64_t>(exponent * 10 + (s[at] - '0'), 1'000'000'000); // far past any type
+        if (negExp)
+            exponent = -exponent;
+    }
+    if (at != s.size())
+        return false;
+    std::size_t lead = 0;
+    while (lead < all.size() && all[lead] == '0')
+        ++lead;
+    all.erase(0, lead);
+    before -= static_cast<std::int64_t>(lead);
+    while (!all.empty() && all.back() == '0')
+        all.pop_back();
+    out.digits = all;
+    out.point = all.empty() ? 0 : before + exponent;
+    return true;
+}
+
+// Digits after the decimal point that are not zero.
+std::int64_t FractionDigits(const Decimal& d)
+{
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(d.digits.size()) - d.point);
+}
+
 // Integer value of a constant, or the range / conversion error.
 std::int64_t IntegerOf(const TExprNode& n, char16_t sep, std::int64_t lo, std::int64_t hi)
 {
-    std::int64_t v = 0;
-    if (const bool* b = std::get_if<bool>(&n.FData)) {
-        (void)b;
+    if (std::holds_alternative<bool>(n.FData))
         Error(filtermsg::TypeMismatch);
-    }
     const std::u16string text = core::VarToStr(n.FData);
-    const std::string s = Ascii(text, sep);
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || r.ptr != s.data() + s.size() || r.ec == std::errc::invalid_argument) {
-        double d = 0; // "1E3" and "10.0" name integers too
-        if (!ParseNumber(text, sep, d) || d != std::trunc(d))
-            Error(filtermsg::NotInteger, core::ToUtf8(text));
-        if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi)))
-            Error(filtermsg::ConstantRange);
-        return static_cast<std::int64_t>(d);
-    }
-    if (r.ec == std::errc::result_out_of_range || v < lo || v > hi)
+    // "1E3" and "10.0" name integers too.
+    Decimal d;
+    if (!ParseDecimal(Ascii(text, sep), d) || FractionDigits(d) > 0)
+        Error(filtermsg::NotInteger, core::ToUtf8(text));
+    if (d.digits.empty())
+        return 0;
+    std::uint64_t magnitude = 0;
+    if (d.point > 20)
         Error(filtermsg::ConstantRange);
-    return v;
+    const std::string whole = d.digits + std::string(static_cast<std::size_t>(d.point) - d.digits.size(), '0');
+    const auto r = std::from_chars(whole.data(), whole.data() + whole.size(), magnitude);
+    if (r.ec != std::errc() || r.ptr != whole.data() + whole.size())
+        Error(filtermsg::ConstantRange);
+    // Compared as magnitudes, so that no bound is converted through a double.
+    if (d.negative) {
+        if (lo >= 0 || magnitude > static_cast<std::uint64_t>(-(lo + 1)) + 1)
+            Error(filtermsg::ConstantRange);
+        return magnitude == static_cast<std::uint64_t>(-(lo + 1)) + 1 ? lo : -static_cast<std::int64_t>(magnitude);
+    }
+    if (hi < 0 || magnitude > static_cast<std::uint64_t>(hi))
+        Error(filtermsg::ConstantRange);
+    return static_cast<std::int64_t>(magnitude);
 }
 
 double FloatOf(const TExprNode& n, char16_t sep)
@@ -253,10 +325,9 @@ bool ParseNumber(std::u16string_view text, char16_t sep, double& out)
 bool FitsScale(std::u16string_view text, char16_t sep, int scale)
 {
     const std::string s = Ascii(text, sep);
-    if (s.find_first_of("eE") != std::string::npos) {
-        double d = 0;
-        return ParseNumber(text, sep, d) && (scale > 0 || d == std::trunc(d));
-    }
+    Decimal d;
+    if (ParseDecimal(s, d))
+        return FractionDigits(d) <= scale;
     const auto dot = s.find('.');
     if (dot == std::string::npos)
         return true;

@@ -1,6 +1,8 @@
 // Writing the parsed tree as an expression blob.
 #include "data/filter/filter_expr.h"
 
+#include <algorithm>
+
 #include "data/db_error.h"
 #include "data/filter/filter_constants.h"
 #include "data/filter/filter_messages.h"
@@ -111,6 +113,9 @@ TExprNode* TFilterExpr::NewNode(TExprNodeKind kind, TCANOperator op, const core:
     if (right && right->FDepth > depth)
         depth = right->FDepth;
     node->FDepth = depth + 1;
+    if ((op == coAND || op == coOR) && kind == TExprNodeKind::enOperator && left &&
+        left->FKind == TExprNodeKind::enOperator && left->FOperator == op)
+        node->FDepth = std::max(left->FDepth, right ? right->FDepth + 1 : 0);
     FNodes.push_back(std::move(node));
     return FNodes.back().get();
 }
@@ -118,6 +123,7 @@ TExprNode* TFilterExpr::NewNode(TExprNodeKind kind, TCANOperator op, const core:
 std::vector<std::uint8_t> TFilterExpr::GetFilterData(TExprNode* root)
 {
     FBuilder = BlobBuilder();
+    FNameLiterals.clear();
     PutNode(root, true);
     std::vector<std::uint8_t> out;
     if (FBuilder.Finish(out, false) != engine::DBERR_NONE)
@@ -146,7 +152,10 @@ std::uint16_t TFilterExpr::PutField(TExprNode* node)
         name.resize(257, '\0');
     else
         name.push_back('\0');
-    FBuilder.SetOperand(at, 1, FBuilder.AddLiteral(name.data(), name.size()));
+    auto known = FNameLiterals.find(name);
+    if (known == FNameLiterals.end())
+        known = FNameLiterals.emplace(name, FBuilder.AddLiteral(name.data(), name.size())).first;
+    FBuilder.SetOperand(at, 1, known->second);
     return at;
 }
 
@@ -284,11 +293,34 @@ std::uint16_t TFilterExpr::PutNode(TExprNode* node, bool asCondition)
     }
     if (IsRelation(op) || op == coLIKE)
         return PutRelation(node);
-    const bool logic = op == coAND || op == coOR;
+    if (op == coAND || op == coOR)
+        return PutLogicChain(node);
     const std::uint16_t at = FBuilder.AddNode(nodeBINARY, op, 2);
-    FBuilder.SetOperand(at, 0, PutNode(node->FLeft, logic));
-    FBuilder.SetOperand(at, 1, PutNode(node->FRight, logic));
+    FBuilder.SetOperand(at, 0, PutNode(node->FLeft, false));
+    FBuilder.SetOperand(at, 1, PutNode(node->FRight, false));
     return at;
+}
+
+// a OR b OR c ... nests to the left one level per term. The links are
+// written in a loop, so that long chains take no stack, and in the order a
+// recursive walk writes them: every link from the top down, the innermost
+// left term, then the right terms from the innermost link up.
+std::uint16_t TFilterExpr::PutLogicChain(TExprNode* node)
+{
+    const TCANOperator op = node->FOperator;
+    std::vector<TExprNode*> links;
+    for (TExprNode* n = node; n->FKind == TExprNodeKind::enOperator && n->FOperator == op; n = n->FLeft)
+        links.push_back(n);
+    std::vector<std::uint16_t> at(links.size());
+    for (std::size_t k = 0; k < links.size(); ++k) {
+        at[k] = FBuilder.AddNode(nodeBINARY, op, 2);
+        if (k > 0)
+            FBuilder.SetOperand(at[k - 1], 0, at[k]);
+    }
+    FBuilder.SetOperand(at.back(), 0, PutNode(links.back()->FLeft, true));
+    for (std::size_t k = links.size(); k-- > 0;)
+        FBuilder.SetOperand(at[k], 1, PutNode(links[k]->FRight, true));
+    return at.front();
 }
 
 } // namespace data

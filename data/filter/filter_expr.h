@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,7 +72,9 @@ struct TExprNode {
     // Parser extras: a constant that came from a number, the field it names.
     bool FNumericLit = false;
     TFilterFieldInfo FField;
-    int FDepth = 1; // levels of nodes from here down
+    // Levels of nodes from here down; the links of a chain of one logical
+    // operator (a OR b OR c ...) count as one level.
+    int FDepth = 1;
 };
 
 class TFilterExpr {
@@ -92,6 +95,7 @@ public:
 
 private:
     std::uint16_t PutNode(TExprNode* node, bool asCondition);
+    std::uint16_t PutLogicChain(TExprNode* node);
     std::uint16_t PutField(TExprNode* node);
     std::uint16_t PutConstant(TExprNode* node);
     std::uint16_t PutBoolFalse();
@@ -106,6 +110,7 @@ private:
     bool FUnicodeEnabled;
     std::vector<std::unique_ptr<TExprNode>> FNodes;
     engine::expr::BlobBuilder FBuilder;
+    std::map<std::string, std::uint16_t> FNameLiterals; // one literal per field name
 };
 
 } // namespace data

@@ -116,16 +116,24 @@ void TExprParser::SetExprParams(const std::u16string& text, TFilterOptions optio
     FFilterData = FFilter->GetFilterData(root);
 }
 
-void TExprParser::CheckFields(TExprNode* node, bool inAggregate)
+void TExprParser::CheckFields(TExprNode* root, bool inAggregate)
 {
-    if (!node)
-        return;
-    if (node->FKind == K::enField && inAggregate && node->FField.FieldKind == TFieldKind::fkCalculated)
-        Error(filtermsg::CalcInAggregate, core::ToUtf8(node->FField.FieldName));
-    CheckFields(node->FLeft, inAggregate);
-    CheckFields(node->FRight, inAggregate);
-    for (TExprNode* a : node->FArgs)
-        CheckFields(a, inAggregate);
+    // A work list rather than recursion: chains of OR and AND are as long as
+    // the text makes them.
+    std::vector<TExprNode*> pending{root};
+    while (!pending.empty()) {
+        TExprNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        if (node->FKind == K::enField && inAggregate && node->FField.FieldKind == TFieldKind::fkCalculated)
+            Error(filtermsg::CalcInAggregate, core::ToUtf8(node->FField.FieldName));
+        if (node->FKind == K::enField && inAggregate && node->FField.FieldKind == TFieldKind::fkLookup)
+            Error(filtermsg::FieldNotUsable, core::ToUtf8(node->FField.FieldName));
+        pending.insert(pending.end(), node->FArgs.rbegin(), node->FArgs.rend()); // left to right
+        pending.push_back(node->FRight);
+        pending.push_back(node->FLeft);
+    }
 }
 
 void TExprParser::Enter()
@@ -234,6 +242,9 @@ TExprNode* TExprParser::ParseComparison()
 
 TExprNode* TExprParser::ParseInList(TExprNode* left)
 {
+    // A blob (or memo) is matched only by LIKE and tested by IS [NOT] NULL.
+    if (IsBlob(left->FDataType) || left->FDataType == F::ftBytes)
+        Error(filtermsg::TypeMismatch);
     FLexer->NextToken();
     if (FLexer->Token() != T::etLParen)
         Error(filtermsg::LParenExpected, FLexer->TokenName());
@@ -246,6 +257,8 @@ TExprNode* TExprParser::ParseInList(TExprNode* left)
     Enter();
     for (;;) {
         TExprNode* e = ParseOr();
+        if (IsBlob(e->FDataType) || e->FDataType == F::ftBytes)
+            Error(filtermsg::TypeMismatch);
         const F lt = left->FDataType;
         if (IsConst(e) && !core::VarIsNull(e->FData)) {
             if (IsTemporal(lt))

@@ -15,8 +15,9 @@ namespace data {
 class TExprParser {
 public:
     // Limits on nesting (parentheses, NOT, function arguments, IN lists) and
-    // on the depth of the resulting tree; beyond them "Filter expression
-    // nested too deeply".
+    // on the depth of the resulting tree, where a chain of one logical
+    // operator (a OR b OR c ...) counts as one level; beyond them "Filter
+    // expression nested too deeply".
     static constexpr int MaxNesting = 64;
     static constexpr int MaxTreeDepth = 128;
 

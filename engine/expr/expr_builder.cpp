@@ -139,6 +139,8 @@ public:
         case nodeBINARY: {
             if (n.operands.size() < 2)
                 return false;
+            if (n.op == coAND || n.op == coOR)
+                return LogicChain(n, depth, at);
             at = B.AddNode(nodeBINARY, n.op, 2);
             if (!Operand(at, 0, n.operands[0], depth))
                 return false;
@@ -170,6 +172,28 @@ private:
         if (!Write(child, depth + 1, at))
             return false;
         B.SetOperand(parent, index, at);
+        return true;
+    }
+
+    // The terms of an AND or OR chain as binary links nested to the left,
+    // written in a loop (the whole chain counts as one level) and in the
+    // order a recursive walk writes them: every link from the top down, the
+    // first term, then the others.
+    bool LogicChain(const ExprNode& n, int depth, std::uint16_t& top)
+    {
+        const std::vector<const ExprNode*> terms = ChainTerms(n);
+        std::vector<std::uint16_t> links(terms.size() - 1);
+        for (std::size_t k = 0; k < links.size(); ++k) {
+            links[k] = B.AddNode(nodeBINARY, n.op, 2);
+            if (k > 0)
+                B.SetOperand(links[k - 1], 0, links[k]);
+        }
+        top = links.front();
+        if (!Operand(links.back(), 0, *terms[0], depth))
+            return false;
+        for (std::size_t t = 1; t < terms.size(); ++t)
+            if (!Operand(links[links.size() - t], 1, *terms[t], depth))
+                return false;
         return true;
     }
 

@@ -323,7 +323,7 @@ private:
                 Fail(DBERR_TYPEMISMATCH);
             c.kind = CKind::Neg;
             c.type = t;
-            c.intBits = c.kids[0].intBits;
+            c.intBits = 64; // -INT_MIN of a 32-bit field is no fault
             return c;
         case coUPPER:
         case coLOWER:
@@ -343,8 +343,8 @@ private:
         c.kind = n.op == coAND ? CKind::And : CKind::Or;
         c.op = n.op;
         c.type = VType::Bool;
-        for (const auto& o : n.operands) {
-            c.kids.push_back(Build(o));
+        for (const ExprNode* o : ChainTerms(n)) { // a long chain is one level
+            c.kids.push_back(Build(*o));
             const VType t = c.kids.back().type;
             if (t != VType::Bool && t != VType::Null)
                 Fail(DBERR_TYPEMISMATCH);
@@ -370,6 +370,10 @@ private:
     {
         CNode c = TwoOperandTest(n, CKind::Compare);
         c.cmp = Meet(c.kids[0], c.kids[1]);
+        if (c.partial && !St.utf8 && !St.byteMapChecked) { // tells single-byte from multi-byte text
+            St.byteMap = ByteMapOf(Fields);
+            St.byteMapChecked = true;
+        }
         return c;
     }
 
@@ -475,7 +479,14 @@ private:
                     Fail(DBERR_TYPEMISMATCH);
                 return result(VType::Int);
             }
-            return result(x == VType::Int && y == VType::Int ? VType::Int : VType::Float);
+            // Integers divide to the exact quotient; their sums, differences and
+            // products take 64 bits (and a double beyond that) whatever the
+            // width of the fields they come from.
+            if (n.op == coDIV || x != VType::Int || y != VType::Int)
+                return result(VType::Float);
+            c.type = VType::Int;
+            c.intBits = 64;
+            return c;
         }
         if (n.op == coADD) {
             if (x == VType::Str && y == VType::Str)

@@ -71,7 +71,7 @@ public:
             if (v.type == VType::Float)
                 return MakeFloat(-v.f);
             if (v.i == std::numeric_limits<std::int64_t>::min())
-                Fail(DBERR_OUTOFRANGE);
+                return MakeFloat(-static_cast<double>(v.i));
             return MakeInt(-v.i, n.intBits);
         }
         case CKind::Compare: return Compare(n);
@@ -161,6 +161,7 @@ private:
         return s;
     }
 
+    // Bytes of the first `chars` characters of UTF-8 or single-byte text.
     std::size_t Prefix8(std::string_view s, std::size_t chars) const
     {
         return St.utf8 ? Utf8Prefix(s, chars) : std::min(s.size(), chars);
@@ -171,6 +172,11 @@ private:
         const VType x = a.type, y = b.type;
         if (x == VType::Int && y == VType::Int)
             return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+        if (x == VType::Str && y == VType::Str && partial && !St.utf8 && St.byteMap.empty()) {
+            // A multi-byte code page: the leading characters are cut in UTF-16.
+            const std::u16string_view l = Wide(a), r = Wide(b);
+            return Rec.CompareWideText(l.substr(0, Utf16Prefix(l, partial)), r.substr(0, Utf16Prefix(r, partial)), ci);
+        }
         if (x == VType::Str && y == VType::Str) {
             std::string_view l = a.s, r = b.s;
             if (partial) {
@@ -301,18 +307,19 @@ private:
     Value IntArith(TCANOperator op, std::int64_t a, std::int64_t b, int bits)
     {
         std::int64_t r = 0;
+        const double x = static_cast<double>(a), y = static_cast<double>(b);
         switch (op) {
         case coADD:
             if (__builtin_add_overflow(a, b, &r))
-                Fail(DBERR_OUTOFRANGE);
+                return MakeFloat(x + y); // beyond 64 bits: as a double
             break;
         case coSUB:
             if (__builtin_sub_overflow(a, b, &r))
-                Fail(DBERR_OUTOFRANGE);
+                return MakeFloat(x - y);
             break;
         case coMUL:
             if (__builtin_mul_overflow(a, b, &r))
-                Fail(DBERR_OUTOFRANGE);
+                return MakeFloat(x * y);
             break;
         case coDIV:
             if (b == 0 || (a == std::numeric_limits<std::int64_t>::min() && b == -1))
@@ -342,7 +349,12 @@ private:
             return b;
         const double msPerDay = static_cast<double>(core::MSecsPerDay);
         switch (n.type) {
-        case VType::Int: return IntArith(n.op, a.i, b.i, n.intBits);
+        case VType::Int:
+            if (a.type == VType::Int && b.type == VType::Int)
+                return IntArith(n.op, a.i, b.i, n.intBits);
+            if (n.op == coMOD || n.op == coREM)
+                Fail(DBERR_OUTOFRANGE);
+            [[fallthrough]]; // an operand already beyond 64 bits
         case VType::Float:
             if ((a.type == VType::Int || a.type == VType::Float) && (b.type == VType::Int || b.type == VType::Float)) {
                 const double l = AsDouble(a), r = AsDouble(b);
@@ -423,15 +435,20 @@ Value ToAssigned(const Value& v, VType to, ExprProgram::State& st)
     switch (to) {
     case VType::Float: out.f = v.type == VType::Int ? static_cast<double>(v.i) : v.f; return out;
     case VType::Int:
-        if (!(v.f >= -9.2233720368547758e18 && v.f < 9.2233720368547758e18))
+        // 2^63 is exact as a double; INT64_MAX is not and rounds up to it.
+        if (!(v.f >= -9223372036854775808.0 && v.f < 9223372036854775808.0))
             Fail(DBERR_OUTOFRANGE);
         out.i = static_cast<std::int64_t>(std::trunc(v.f));
         return out;
     case VType::Str: out.s = st.NewScratch() = st.rec->NarrowText(v.w); return out;
     case VType::WStr: out.w = st.NewWScratch() = st.rec->WidenText(v.s); return out;
-    case VType::Date:
-        out.i = static_cast<std::int64_t>(std::floor(v.f / static_cast<double>(core::MSecsPerDay)));
+    case VType::Date: {
+        const double day = std::floor(v.f / static_cast<double>(core::MSecsPerDay));
+        if (!(day >= -9223372036854775808.0 && day < 9223372036854775808.0))
+            Fail(DBERR_OUTOFRANGE);
+        out.i = static_cast<std::int64_t>(day);
         return out;
+    }
     case VType::Stamp: out.f = TemporalMs(v); return out;
     default: return v;
     }

@@ -122,6 +122,10 @@ private:
             if (!(IsRelation(op) || IsArithmetic(op) || op == coAND || op == coOR || op == coLIKE || op == coIN ||
                   op == coASSIGN))
                 Fail();
+            if (op == coAND || op == coOR) {
+                Chain(off, depth, n);
+                break;
+            }
             const std::size_t a = Claim(off, 2);
             n.operands.push_back(Child(Operand(a, 0), depth));
             if (op == coIN)
@@ -191,6 +195,29 @@ private:
         if (off == 0)
             Fail(); // 0 is the root: a reference to it is a cycle
         return Node(off, depth + 1);
+    }
+
+    // a OR b OR c ... nests to the left one level per term: the links are
+    // read in a loop and their terms become the operands of one node, so that
+    // a long chain is one level deep. Each link is claimed, which ends cycles.
+    void Chain(std::size_t off, int depth, ExprNode& chain)
+    {
+        std::vector<std::uint16_t> rights;
+        for (;;) {
+            const std::size_t a = Claim(off, 2);
+            rights.push_back(Operand(a, 1));
+            const std::uint16_t left = Operand(a, 0);
+            if (left == 0 || std::size_t{left} + CANHDRSIZE > LitStart - NodeStart)
+                Fail();
+            const std::size_t hdr = NodeStart + left;
+            if (U32(hdr) != nodeBINARY || U32(hdr + 4) != chain.op) {
+                chain.operands.push_back(Child(left, depth));
+                break;
+            }
+            off = left;
+        }
+        for (auto r = rights.rbegin(); r != rights.rend(); ++r)
+            chain.operands.push_back(Child(*r, depth));
     }
 
     // Right operand of coIN: a nodeLIST node, or the head of an element chain.

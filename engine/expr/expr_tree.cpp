@@ -170,6 +170,23 @@ std::string DumpTree(const ExprNode& node)
     return out;
 }
 
+std::vector<const ExprNode*> ChainTerms(const ExprNode& node)
+{
+    std::vector<const ExprNode*> reversed;
+    const ExprNode* at = &node;
+    while (!at->operands.empty()) {
+        for (std::size_t k = at->operands.size(); k-- > 1;)
+            reversed.push_back(&at->operands[k]);
+        const ExprNode& first = at->operands[0];
+        if (first.nodeClass != nodeBINARY || first.op != node.op) {
+            reversed.push_back(&first);
+            break;
+        }
+        at = &first;
+    }
+    return {reversed.rbegin(), reversed.rend()};
+}
+
 ExprNode MakeField(std::uint16_t fieldNo, std::string name)
 {
     ExprNode n;

@@ -43,6 +43,12 @@ struct ExprNode {
 // Compare nodes print their flags: (EQ ci=0 partial=3 (field 2 "nome") (const fldZSTRING "Sil")).
 std::string DumpTree(const ExprNode& node);
 
+// The terms, in order, of a chain of one logical operator (coAND or coOR): the
+// node's operands, with a first operand that is a binary node of the same
+// operator opened up in turn, as a OR b OR c nests to the left. Walks the
+// chain in a loop, however long it is.
+std::vector<const ExprNode*> ChainTerms(const ExprNode& node);
+
 // Convenience constructors for building trees in code.
 ExprNode MakeField(std::uint16_t fieldNo, std::string name);
 ExprNode MakeConst(std::int32_t type, std::vector<std::uint8_t> value);

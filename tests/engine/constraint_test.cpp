@@ -11,6 +11,7 @@
 
 #include "edit_fixture.h"
 #include "engine/expr/expr_builder.h"
+#include "engine/expr/expr_tree.h"
 
 using namespace engine;
 using namespace engine::expr;
@@ -115,6 +116,22 @@ TEST(RecordConstraints, CheckedOnInsertAndModifyWithTheirMessageOnce)
     EXPECT_EQ(Insert(c.get(), -7, "n"), DBERR_NONE);
     ASSERT_EQ(t->SetProp(dspropCONSTRAINTS_DISABLED, 0), DBERR_NONE);
     EXPECT_EQ(Insert(c.get(), -8, "n"), DBERR_CONSTRAINTFAILED);
+}
+
+TEST(RecordConstraints, IntegerArithmeticBeyondTheFieldsWidthIsNoFailure)
+{
+    // codigo * codigo > 0 and codigo / 2 <> 2: the square of a large codigo
+    // passes 32 bits and 5 / 2 is 2.5
+    const ExprNode square =
+        MakeBinary(coGT, MakeBinary(coMUL, MakeField(1, "codigo"), MakeField(1, "codigo")), MakeIntConst(0));
+    const ExprNode half = MakeBinary(coNE, MakeBinary(coDIV, MakeField(1, "codigo"), MakeIntConst(2)), MakeIntConst(2));
+    auto t = TableWith({ConstraintAttr("QORRECORD_X", Entry("square", BlobOf(square))),
+                        ConstraintAttr("QORRECORD_CL", Entry("half", BlobOf(half)))});
+    auto c = CursorOn(t.get());
+    EXPECT_EQ(Insert(c.get(), 100000, "a"), DBERR_NONE);
+    EXPECT_EQ(Insert(c.get(), 5, "b"), DBERR_NONE);
+    EXPECT_EQ(Insert(c.get(), 4, "c"), DBERR_CONSTRAINTFAILED);
+    EXPECT_EQ(ErrorText(t.get(), DBERR_CONSTRAINTFAILED), "half");
 }
 
 TEST(RecordConstraints, CheckedWithLoggingOffAndAfterTheReadOnlyCheck)
@@ -296,6 +313,28 @@ TEST(Defaults, InitRecordAppliesTheDefaultExpressions)
     ASSERT_EQ(pc->InitRecord(pb.data()), DBERR_NONE);
     ASSERT_EQ(pc->GetField(pb.data(), 1, &k, &blank), DBERR_NONE);
     EXPECT_TRUE(blank);
+}
+
+TEST(Defaults, AValueTheFieldCannotHoldIsRefused)
+{
+    struct Case {
+        ExprNode value;
+        EngineResult code;
+    } cases[] = {
+        {MakeFloatConst(3e9), DBERR_OUTOFRANGE},
+        {MakeFloatConst(-2147483649.0), DBERR_OUTOFRANGE},
+        {MakeFloatConst(-2147483648.0), DBERR_NONE},
+        {MakeBinary(coMUL, MakeIntConst(65536), MakeIntConst(65536)), DBERR_OUTOFRANGE},
+        {MakeBinary(coMUL, MakeIntConst(46340), MakeIntConst(46340)), DBERR_NONE},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(DumpTree(k.value));
+        const Bytes codigo = BlobOf(MakeBinary(coASSIGN, k.value, MakeField(1, "codigo")));
+        auto t = TableWith({ConstraintAttr("QORDEFAULT_X", Entry("", codigo))});
+        auto c = CursorOn(t.get());
+        auto buf = RecBuf(c.get());
+        EXPECT_EQ(c->InitRecord(buf.data()), k.code);
+    }
 }
 
 TEST(Defaults, SqlTimeStampFieldsTakeDateAndTimeStampDefaults)

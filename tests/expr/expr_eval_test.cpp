@@ -136,7 +136,8 @@ TEST_F(ExprEval, Conditions)
         {Eq(Bin(coADD, F(kCodigo), I(5)), I(20)), T, N},
         {Eq(Bin(coSUB, F(kCodigo), I(20)), I(-5)), T, N},
         {Eq(Bin(coMUL, F(kCodigo), I(2)), I(30)), T, N},
-        {Eq(Bin(coDIV, F(kCodigo), I(2)), I(7)), T, N},
+        {Eq(Bin(coDIV, F(kCodigo), I(2)), D(7.5)), T, N},
+        {Eq(Bin(coDIV, F(kCodigo), F(kPequeno)), D(15.0 / 7)), T, U},
         {Eq(Bin(coDIV, F(kPreco), I(2)), D(4.75)), T, U},
         {Eq(MakeUnary(coMINUS, F(kCodigo)), I(-15)), T, N},
         {Eq(Bin(coADD, F(kNome), S("x")), S("Alicex")), T, U},
@@ -185,13 +186,8 @@ TEST_F(ExprEval, ArithmeticFaultsAreErrors)
         EngineResult expected;
     } cases[] = {
         {Eq(Bin(coDIV, F(kCodigo), I(0)), I(1)), DBERR_OUTOFRANGE},
-        {Eq(Bin(coDIV, F(kCodigo), I(-1)), I(1)), DBERR_OUTOFRANGE}, // INT_MIN / -1
-        {Eq(Bin(coDIV, F(kGrande), I(-1)), I(1)), DBERR_OUTOFRANGE}, // INT64_MIN / -1
         {Eq(Bin(coMOD, F(kCodigo), I(0)), I(1)), DBERR_OUTOFRANGE},
-        {Eq(Bin(coMUL, F(kCodigo), I(2)), I(1)), DBERR_OUTOFRANGE},
-        {Eq(Bin(coSUB, F(kCodigo), I(1)), I(1)), DBERR_OUTOFRANGE},
-        {Eq(MakeUnary(coMINUS, F(kCodigo)), I(1)), DBERR_OUTOFRANGE},
-        {Eq(MakeUnary(coMINUS, F(kGrande)), I(1)), DBERR_OUTOFRANGE},
+        {Eq(Bin(coMOD, Bin(coSUB, F(kGrande), I(1)), I(7)), I(1)), DBERR_OUTOFRANGE}, // no integer left
         {Eq(Bin(coDIV, F(kPreco), D(0)), I(1)), DBERR_OUTOFRANGE},
         {Eq(Bin(coMUL, F(kPreco), D(1e308)), D(1)), DBERR_NONE},
         {Eq(Bin(coMUL, Bin(coMUL, F(kPreco), D(1e308)), D(10)), D(1)), DBERR_OUTOFRANGE},
@@ -200,6 +196,39 @@ TEST_F(ExprEval, ArithmeticFaultsAreErrors)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Result(c.tree, minInt), c.expected) << DumpTree(c.tree);
+}
+
+TEST_F(ExprEval, IntegerArithmeticGoesPastItsFieldsWidth)
+{
+    Record minInt = table.NewRecord();
+    minInt.Set(kCodigo, std::int32_t{INT_MIN}).Set(kGrande, std::int64_t{LLONG_MIN}).Set(kPequeno, std::int16_t{-2});
+    Record maxInt = table.NewRecord();
+    maxInt.Set(kCodigo, std::int32_t{INT_MAX}).Set(kGrande, std::int64_t{LLONG_MAX}).Set(kPequeno, std::int16_t{2});
+    struct Case {
+        ExprNode tree;
+        const Record& rec;
+    } cases[] = {
+        // results that no longer fit the fields' width: 64 bits, then a double
+        {Eq(Bin(coDIV, F(kCodigo), I(-1)), D(2147483648.0)), minInt},
+        {Eq(Bin(coDIV, F(kGrande), I(-1)), D(9223372036854775808.0)), minInt},
+        {Eq(Bin(coMUL, F(kCodigo), I(2)), D(-4294967296.0)), minInt},
+        {Eq(Bin(coSUB, F(kCodigo), I(1)), D(-2147483649.0)), minInt},
+        {Eq(MakeUnary(coMINUS, F(kCodigo)), D(2147483648.0)), minInt},
+        {Eq(MakeUnary(coMINUS, F(kGrande)), D(9223372036854775808.0)), minInt},
+        {Eq(Bin(coADD, F(kCodigo), F(kCodigo)), D(4294967294.0)), maxInt},
+        {Eq(Bin(coMUL, F(kCodigo), F(kPequeno)), D(4294967294.0)), maxInt},
+        {Eq(Bin(coADD, F(kGrande), F(kGrande)), D(18446744073709551614.0)), maxInt},
+        {Eq(Bin(coSUB, Bin(coADD, F(kGrande), F(kGrande)), F(kGrande)), D(9223372036854775807.0)), maxInt},
+        {Eq(Bin(coSUB, F(kGrande), F(kCodigo)), D(-9223372034707292160.0)), minInt},
+        // integers divide to the exact quotient
+        {Eq(Bin(coDIV, F(kCodigo), F(kPequeno)), D(1073741823.5)), maxInt},
+        {Eq(Bin(coDIV, F(kPequeno), I(4)), D(-0.5)), minInt},
+        // results that fit stay integers
+        {Eq(Bin(coSUB, F(kCodigo), F(kCodigo)), I(0)), maxInt},
+        {Eq(Bin(coMOD, F(kCodigo), F(kPequeno)), I(1)), maxInt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Test(c.tree, c.rec), T) << DumpTree(c.tree);
 }
 
 TEST_F(ExprEval, CompileErrors)
@@ -391,6 +420,64 @@ TEST(ExprEvalText, SingleByteTablesAndMemos)
     ASSERT_EQ(ExprProgram::Compile(blob.data(), blob.size(), plain, p), DBERR_NONE);
     Truth t;
     EXPECT_EQ(p->Test(plain, t), DBERR_NOTSUPPORTED);
+}
+
+// A double-byte code page in the manner of Shift-JIS: 0x81-0x9F and 0xE0-0xFC
+// lead a two-byte character.
+class DoubleByteAccess : public RecordBufferAccess {
+public:
+    using RecordBufferAccess::RecordBufferAccess;
+    bool TextIsUtf8() const override { return false; }
+    std::u16string WidenText(std::string_view s) const override
+    {
+        std::u16string out;
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            const auto b = static_cast<unsigned char>(s[k]);
+            if ((b >= 0x81 && b <= 0x9F) || b >= 0xE0) {
+                if (k + 1 == s.size()) {
+                    out.push_back(u'?');
+                    break;
+                }
+                out.push_back(static_cast<char16_t>((b << 8) | static_cast<unsigned char>(s[++k])));
+            } else {
+                out.push_back(static_cast<char16_t>(b));
+            }
+        }
+        return out;
+    }
+    int CompareText(std::string_view a, std::string_view b, bool ci) const override
+    {
+        return CompareWideText(WidenText(a), WidenText(b), ci);
+    }
+};
+
+TEST(ExprEvalText, PartialCompareOnADoubleByteTableCountsCharacters)
+{
+    IcuCollation collation("ja");
+    const auto fields = Layout({Desc("nome", fldZSTRING, 31, 30)});
+    DoubleByteAccess access(fields, collation);
+    const std::string nihon = "\x93\xfa\x96\x7b"; // two characters, four bytes
+    struct Case {
+        std::string value;
+        Truth expected;
+    } cases[] = {
+        {nihon + "\x8c\xea", Truth::True},
+        {nihon, Truth::True},
+        {"\x93\xfa\x95\xc4", Truth::False}, // same first character only
+        {"\x93\xfa", Truth::False},
+    };
+    std::vector<std::uint8_t> blob;
+    ASSERT_EQ(EncodeTree(MakeCompare(coEQ, false, 2, MakeField(1, "nome"), MakeStringConst(nihon)), blob), DBERR_NONE);
+    std::unique_ptr<ExprProgram> p;
+    ASSERT_EQ(ExprProgram::Compile(blob.data(), blob.size(), access, p), DBERR_NONE);
+    for (const auto& c : cases) {
+        Record rec(fields);
+        rec.Str(1, c.value);
+        access.SetRecord(rec.data());
+        Truth t = Truth::Unknown;
+        ASSERT_EQ(p->Test(access, t), DBERR_NONE);
+        EXPECT_EQ(t, c.expected) << testing::PrintToString(c.value);
+    }
 }
 
 } // namespace

@@ -179,6 +179,58 @@ TEST(ExprReader, NestingDepthIsLimited)
     EXPECT_EQ(DecodeBlob(deep.data(), deep.size(), out), DBERR_INVALIDPARAM);
 }
 
+TEST(ExprReader, ChainsAreEncodedInPreOrder)
+{
+    // top link, inner link, first term, second term, third term
+    ExprNode chain = MakeBinary(coOR, MakeUnary(coISBLANK, Codigo()), MakeUnary(coNOTBLANK, Nome()));
+    chain.operands.push_back(MakeUnary(coISBLANK, Nome()));
+    std::vector<std::uint8_t> blob;
+    ASSERT_EQ(EncodeTree(chain, blob), DBERR_NONE);
+    auto operand = [&](std::size_t node, int k) {
+        const std::size_t at = CANEXPRSIZE + node + CANHDRSIZE + 2 * static_cast<std::size_t>(k);
+        return static_cast<std::size_t>(blob[at] | blob[at + 1] << 8);
+    };
+    const std::size_t inner = operand(0, 0), third = operand(0, 1);
+    const std::size_t first = operand(inner, 0), second = operand(inner, 1);
+    EXPECT_LT(0u, inner);
+    EXPECT_LT(inner, first);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+}
+
+TEST(ExprReader, LongLogicChainsAreOneLevel)
+{
+    for (TCANOperator op : {coOR, coAND}) {
+        // a OR b OR c ... with 1500 terms, far more than the nesting limit
+        ExprNode chain = MakeBinary(op, MakeUnary(coISBLANK, Codigo()), MakeUnary(coNOTBLANK, Nome()));
+        for (int i = 2; i < 1500; ++i)
+            chain.operands.push_back(MakeUnary(i % 2 ? coNOTBLANK : coISBLANK, i % 3 ? Codigo() : Nome()));
+        std::vector<std::uint8_t> blob;
+        ASSERT_EQ(EncodeTree(chain, blob), DBERR_NONE);
+        ExprNode back;
+        ASSERT_EQ(DecodeBlob(blob.data(), blob.size(), back), DBERR_NONE);
+        EXPECT_EQ(back, chain);
+        // the same chain with its innermost link pointing back at an outer one
+        BlobBuilder b;
+        const std::uint16_t top = b.AddNode(nodeBINARY, op, 2);
+        std::uint16_t link = top, second = 0;
+        for (int i = 0; i < 300; ++i) {
+            const std::uint16_t blank = b.AddNode(nodeUNARY, coISBLANK, 1);
+            const std::uint16_t f = b.AddNode(nodeFIELD, coFIELD2, 2);
+            b.SetOperand(f, 1, b.AddLiteral("nome", 5));
+            b.SetOperand(blank, 0, f);
+            b.SetOperand(link, 1, blank);
+            const std::uint16_t next = b.AddNode(nodeBINARY, op, 2);
+            b.SetOperand(link, 0, next);
+            link = next;
+            second = second ? second : next;
+        }
+        b.SetOperand(link, 0, second);
+        ASSERT_EQ(b.Finish(blob), DBERR_NONE);
+        EXPECT_EQ(DecodeBlob(blob.data(), blob.size(), back), DBERR_INVALIDPARAM);
+    }
+}
+
 TEST(ExprReader, CyclicListChainIsRefused)
 {
     // codigo IN (1, ...) whose element chain points back at its own element.

@@ -50,6 +50,7 @@ public:
         add(u"descri\u00e7\u00e3o", TFieldType::ftString, 30);
         add(u"First Name", TFieldType::ftString, 30);
         add(u"x]y", TFieldType::ftInteger);
+        add(u"busca", TFieldType::ftInteger, 0, TFieldKind::fkLookup);
     }
     bool FindField(std::u16string_view name, data::TFilterFieldInfo& out) const override
     {
@@ -138,6 +139,12 @@ TEST(FilterParser, TextToTree)
         {u"year(nasc) = 2022", R"((EQ (func "year" (field 4 "nasc")) (const fldINT32 2022)))"},
         {u"wnome = 'x'", R"((EQ (field 6 "wnome") (const fldUNICODE u"x")))"},
         {u"grande > 5", R"((GT (field 7 "grande") (const fldINT64 5)))"},
+        {u"grande = 9007199254740993.0", R"((EQ (field 7 "grande") (const fldINT64 9007199254740993)))"},
+        {u"grande = 9.007199254740993E15", R"((EQ (field 7 "grande") (const fldINT64 9007199254740993)))"},
+        {u"grande = 9223372036854775807.0", R"((EQ (field 7 "grande") (const fldINT64 9223372036854775807)))"},
+        {u"grande = -9.223372036854775808e18", R"((EQ (field 7 "grande") (const fldINT64 -9223372036854775808)))"},
+        {u"grande = 12345678901234567.5e1", R"((EQ (field 7 "grande") (const fldINT64 123456789012345675)))"},
+        {u"grande = 1.5e0", R"((EQ (field 7 "grande") (const fldFLOAT 1.5)))"},
         {u"hora < '12:30'", R"((LT (field 8 "hora") (const fldTIME 45000000)))"},
         {u"memo LIKE 'x%'", R"((LIKE (field 10 "memo") (const fldZSTRING "x%")))"},
         {u"valor = 1.25", R"((EQ (field 12 "valor") (const fldBCD x200200000000000000000000000000000125)))"},
@@ -160,6 +167,11 @@ TEST(FilterParser, TextToTree)
         {u"codigo > NULL", Err("NULL only allowed with '=' and '<>'")},
         {u"pequeno = 40000", Err("Constant out of range")},
         {u"codigo = 3000000000", Err("Constant out of range")},
+        {u"grande = 9223372036854775808.0", Err("Constant out of range")},
+        {u"grande = 9.223372036854775808E18", Err("Constant out of range")},
+        {u"grande = -9223372036854775809.0", Err("Constant out of range")},
+        {u"grande = 1e400", Err("Constant out of range")},
+        {u"codigo = 2147483648.0", Err("Constant out of range")},
         {u"codigo in ()", Err("IN predicate list may not be empty")},
         {u"codigo in 1", Err("'(' expected but '1' found")},
         {u"codigo in (1 2)", Err("')' or ',' expected but '2' found")},
@@ -175,6 +187,8 @@ TEST(FilterParser, TextToTree)
         {u"sum(codigo) > 1", Err("Aggregate expressions not allowed in filters")},
         {u"sum(codigo) + codigo > 1", Err("Operation cannot mix aggregate value with record-varying value")},
         {u"memo = 'x'", Err("Type mismatch in expression")},
+        {u"memo in ('x', 'y')", Err("Type mismatch in expression")},
+        {u"nome in ('x', memo)", Err("Type mismatch in expression")},
         {u"upper() = 'x'", Err("Type mismatch in expression")},
         {u"codigo LIKE '1%'", Err("Type mismatch in expression")},
         {u"nome - codigo = 1", Err("Type mismatch in expression")},
@@ -225,6 +239,15 @@ TEST(FilterParser, OptionsChangeTheTree)
          {},
          Err("Field 'calc' is not the correct type of calculated field to be used in an aggregate, use an "
              "internalcalc")},
+        {u"sum(busca)",
+         {TParserOption::poExtSyntax, TParserOption::poAggregate},
+         {},
+         Err("Field 'busca' cannot be used in a filter expression")},
+        {u"max(codigo + busca)",
+         {TParserOption::poExtSyntax, TParserOption::poAggregate},
+         {},
+         Err("Field 'busca' cannot be used in a filter expression")},
+        {u"busca = 1", kExt, {}, Err("Field 'busca' cannot be used in a filter expression")},
         {u"CLIENTES.CODIGO = 1", {TParserOption::poUseOrigNames}, {}, R"((EQ (field 1 "codigo") (const fldINT32 1)))"},
     };
     for (const auto& c : cases)
@@ -284,11 +307,77 @@ TEST(FilterParser, NestingIsLimited)
     EXPECT_EQ(Parse(nested(100000, u"(", u"codigo = 1", u")")), Err("Filter expression nested too deeply"));
     EXPECT_EQ(Parse(nested(100000, u"not ", u"ativo", u"")), Err("Filter expression nested too deeply"));
     EXPECT_EQ(Parse(nested(100000, u"upper(", u"nome", u")") + u" = 'x'"), Err("Filter expression nested too deeply"));
-    // A long left-leaning chain makes a deep tree without any nesting.
+    // Chains of one logical operator are not nesting: only the size of the
+    // format bounds them.
     std::u16string chain = u"codigo = 1";
     for (int i = 0; i < 5000; ++i)
         chain += u" or codigo = 1";
-    EXPECT_EQ(Parse(chain), Err("Filter expression nested too deeply"));
+    EXPECT_EQ(Parse(chain), Err("Filter expression too long"));
+    // Arithmetic still nests one level per term.
+    std::u16string sum = u"codigo";
+    for (int i = 0; i < 5000; ++i)
+        sum += u" + 1";
+    EXPECT_EQ(Parse(sum + u" > 1"), Err("Filter expression nested too deeply"));
+}
+
+// a OR b OR c ... with a thousand terms, through the parser, the blob, the
+// engine's reader and compiler and the evaluator.
+TEST(FilterParser, LongChainsOfOrAndAndFilterRecords)
+{
+    Table table;
+    auto chain = [](const char16_t* relation, const char16_t* op, int terms = 1000) {
+        std::u16string s;
+        for (int k = 1; k <= terms; ++k)
+            s += (k > 1 ? op : u"") + (relation + core::FromUtf8(std::to_string(k)));
+        return s;
+    };
+    struct Case {
+        std::u16string text;
+        std::vector<std::int32_t> kept;
+    } cases[] = {
+        {chain(u"codigo = ", u" or "), {1, 2, 500, 999, 1000}},
+        {chain(u"codigo <> ", u" and "), {0, 1001}},
+        {u"(" + chain(u"codigo = ", u" or ", 600) + u") and not (" + chain(u"codigo > ", u" and ", 500) + u")",
+         {1, 2, 500}},
+    };
+    const std::int32_t values[] = {0, 1, 2, 500, 999, 1000, 1001};
+    static const Fields fields;
+    for (const auto& c : cases) {
+        data::TExprParser p(fields, true, nullptr, u"", kExt, {}, c.text);
+        std::unique_ptr<ExprProgram> prog;
+        ASSERT_EQ(ExprProgram::Compile(p.FilterData().data(), p.FilterData().size(), table.access, prog), DBERR_NONE);
+        std::vector<std::int32_t> kept;
+        for (std::int32_t v : values) {
+            Record r = table.NewRecord();
+            r.Set(kCodigo, v);
+            table.access.SetRecord(r.data());
+            Truth t;
+            ASSERT_EQ(prog->Test(table.access, t), DBERR_NONE);
+            if (t == Truth::True)
+                kept.push_back(v);
+        }
+        EXPECT_EQ(kept, c.kept) << core::ToUtf8(c.text.substr(0, 40));
+    }
+}
+
+TEST(FilterParser, ChainsAreWrittenInPreOrder)
+{
+    // Each node comes before its left subtree, which comes before its right
+    // one, as for any other operator (node offsets follow the 10-byte header).
+    static const Fields fields;
+    data::TExprParser p(fields, true, nullptr, u"", kExt, {}, u"");
+    p.SetExprParams(u"codigo = 1 or codigo = 2 or codigo = 3", {}, kExt, u"");
+    const std::vector<std::uint8_t>& blob = p.FilterData();
+    auto operand = [&](std::size_t node, int k) {
+        const std::size_t at = 10 + node + 8 + 2 * static_cast<std::size_t>(k);
+        return static_cast<std::size_t>(blob[at] | blob[at + 1] << 8);
+    };
+    const std::size_t inner = operand(0, 0), lastTerm = operand(0, 1);
+    const std::size_t firstTerm = operand(inner, 0), secondTerm = operand(inner, 1);
+    EXPECT_LT(0u, inner);
+    EXPECT_LT(inner, firstTerm);
+    EXPECT_LT(firstTerm, secondTerm);
+    EXPECT_LT(secondTerm, lastTerm);
 }
 
 TEST(FilterParser, OversizedExpressionIsRefused)
