@@ -37,6 +37,13 @@ std::uint32_t TableData::AddSlot()
     if (n > rows.capacity())
         rows.reserve(std::max(n, rows.capacity() * 2));
     rows.resize(n, 0);
+    return CountSlot();
+}
+
+// The bookkeeping of a slot whose record was just added: unmodified, its
+// sequence number and (with nested tables) its link.
+std::uint32_t TableData::CountSlot()
+{
     attrs.push_back(dsRecUnmodified);
     if (!seq.empty())
         seq.push_back(static_cast<std::uint32_t>(attrs.size()));
@@ -48,12 +55,7 @@ std::uint32_t TableData::AddSlot()
 std::uint32_t TableData::AddSlotWith(const std::uint8_t* rec)
 {
     rows.append(rec, static_cast<std::size_t>(recSize));
-    attrs.push_back(dsRecUnmodified);
-    if (!seq.empty())
-        seq.push_back(static_cast<std::uint32_t>(attrs.size()));
-    if (nested)
-        links.push_back(0);
-    return static_cast<std::uint32_t>(attrs.size());
+    return CountSlot();
 }
 
 } // namespace engine

@@ -178,6 +178,8 @@ struct TableData {
     std::uint32_t AddSlot();
     // Appends a slot holding a copy of a record (not one of this table's).
     std::uint32_t AddSlotWith(const std::uint8_t* rec);
+    // Records a slot just appended to rows: unmodified, sequenced, linked.
+    std::uint32_t CountSlot();
 };
 
 } // namespace engine
