@@ -506,9 +506,16 @@ void Settle(TExprNode* c, const TExprNode* other, char16_t sep)
         return;
     }
     if (std::holds_alternative<bool>(c->FData)) {
-        if (to != F::ftBoolean)
-            Error(filtermsg::TypeMismatch);
-        return;
+        if (to == F::ftBoolean)
+            return;
+        // TRUE and FALSE take the other side's type with the value the
+        // variant conversions give (a text "True", a number -1); a type
+        // they do not convert to keeps the Boolean and is refused when the
+        // constant is written, with that type's conversion error.
+        if (IsString(to))
+            c->FData = core::VarToStr(c->FData);
+        else if (IsNumeric(to))
+            c->FData = core::Variant(core::VarToInt64(c->FData));
     }
     const std::u16string text = core::VarToStr(c->FData);
     double number = 0;
