@@ -194,13 +194,12 @@ TExprNode* TExprParser::ParseAnd()
     return left;
 }
 
+// NOT applies to one comparison: a second NOT needs parentheses.
 TExprNode* TExprParser::ParseNot()
 {
     if (FLexer->Token() == T::etSymbol && Same(FLexer->TokenString(), u"NOT")) {
         FLexer->NextToken();
-        Enter();
-        TExprNode* operand = ParseNot();
-        Leave();
+        TExprNode* operand = ParseComparison();
         TExprNode* n = Node(K::enOperator, coNOT, core::Variant(), operand, nullptr);
         n->FDataType = F::ftBoolean;
         n->FScopeKind = operand->FScopeKind;

@@ -123,6 +123,7 @@ TEST(FilterParser, TextToTree)
          R"((LE (MUL (field 3 "preco") (const fldFLOAT 2)) (DIV (const fldFLOAT 10) (const fldFLOAT 4))))"},
         {u"ativo", R"((NE (field 5 "ativo") (const fldBOOL false)))"},
         {u"not ativo", R"((NOT (NE (field 5 "ativo") (const fldBOOL false))))"},
+        {u"not (not ativo)", R"((NOT (NOT (NE (field 5 "ativo") (const fldBOOL false)))))"},
         {u"ativo and codigo = 1",
          R"((AND (NE (field 5 "ativo") (const fldBOOL false)) (EQ (field 1 "codigo") (const fldINT32 1))))"},
         {u"ativo = true", R"((EQ (field 5 "ativo") (const fldBOOL true)))"},
@@ -187,6 +188,9 @@ TEST(FilterParser, TextToTree)
         {u"nome = #", Err("Invalid filter expression character: '#'")},
         {u"codigo = 1 /* open", Err("Invalid filter expression character: '/'")},
         {std::u16string(u"codigo = 1\0", 11), Err("Invalid filter expression character: '#0'")},
+        {u"not not ativo", Err("Field 'not' not found")},
+        {u"codigo = 1 and not NOT ativo", Err("Field 'NOT' not found")},
+        {u"codigo = and", Err("Field 'and' not found")},
         {u"nome is foo", Err("Invalid use of keyword")},
         {u"nome is not 1", Err("Invalid use of keyword")},
         {u"sum(codigo) > 1", Err("Aggregate expressions not allowed in filters")},
@@ -310,7 +314,7 @@ TEST(FilterParser, NestingIsLimited)
     const std::string ok = R"((EQ (field 1 "codigo") (const fldINT32 1)))";
     EXPECT_EQ(Parse(nested(30, u"(", u"codigo = 1", u")")), ok);
     EXPECT_EQ(Parse(nested(100000, u"(", u"codigo = 1", u")")), Err("Filter expression nested too deeply"));
-    EXPECT_EQ(Parse(nested(100000, u"not ", u"ativo", u"")), Err("Filter expression nested too deeply"));
+    EXPECT_EQ(Parse(nested(100000, u"not (", u"ativo", u")")), Err("Filter expression nested too deeply"));
     EXPECT_EQ(Parse(nested(100000, u"upper(", u"nome", u")") + u" = 'x'"), Err("Filter expression nested too deeply"));
     // Chains of one logical operator are not nesting: only the size of the
     // format bounds them.
