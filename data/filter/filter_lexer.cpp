@@ -90,20 +90,26 @@ std::string TExprLexer::TokenName() const
     return fmt::format("'{}'", core::ToUtf8(FText.substr(FTokenPtr, FSourcePtr - FTokenPtr)));
 }
 
-void TExprLexer::SkipBlanksAndComments()
+std::size_t TExprLexer::SkipBlanksAndComments(std::size_t pos) const
 {
     for (;;) {
-        while (!AtEnd(FSourcePtr) && At(FSourcePtr) >= 1 && At(FSourcePtr) <= 32)
-            ++FSourcePtr;
-        if (At(FSourcePtr) == u'/' && At(FSourcePtr + 1) == u'*') {
-            const std::size_t close = FText.find(u"*/", FSourcePtr + 2);
+        while (!AtEnd(pos) && At(pos) >= 1 && At(pos) <= 32)
+            ++pos;
+        if (At(pos) == u'/' && At(pos + 1) == u'*') {
+            const std::size_t close = FText.find(u"*/", pos + 2);
             if (close == std::u16string_view::npos)
                 InvalidChar(u'/');
-            FSourcePtr = close + 2;
+            pos = close + 2;
             continue;
         }
-        return;
+        return pos;
     }
+}
+
+bool TExprLexer::NextCharIs(char16_t c) const
+{
+    const std::size_t pos = SkipBlanksAndComments(FSourcePtr);
+    return !AtEnd(pos) && At(pos) == c;
 }
 
 void TExprLexer::NextToken()
@@ -111,7 +117,7 @@ void TExprLexer::NextToken()
     FPrevToken = FToken;
     FTokenString.clear();
     FNumericLit = false;
-    SkipBlanksAndComments();
+    FSourcePtr = SkipBlanksAndComments(FSourcePtr);
     FTokenPtr = FSourcePtr;
     if (AtEnd(FSourcePtr)) {
         FToken = TExprToken::etEnd;
@@ -285,8 +291,7 @@ void TExprLexer::ReadWord()
         FToken = TExprToken::etIN;
     } else if (SameWord(word, u"IS")) {
         auto nextWord = [&]() {
-            while (!AtEnd(FSourcePtr) && At(FSourcePtr) >= 1 && At(FSourcePtr) <= 32)
-                ++FSourcePtr;
+            FSourcePtr = SkipBlanksAndComments(FSourcePtr);
             return ReadWordAt(FSourcePtr);
         };
         std::u16string w = nextWord();

@@ -49,12 +49,17 @@ public:
     // Position just after the current token (for "count(*)").
     std::size_t SourcePos() const { return FSourcePtr; }
     std::u16string_view Text() const { return FText; }
+    // Whether the next character after blanks and comments is c (the token
+    // is not read).
+    bool NextCharIs(char16_t c) const;
     void Skip(std::size_t n) { FSourcePtr += n; }
 
 private:
     char16_t At(std::size_t i) const { return i < FText.size() ? FText[i] : u'\0'; }
     bool AtEnd(std::size_t i) const { return i >= FText.size(); }
-    void SkipBlanksAndComments();
+    // The position after the blanks and comments at pos; an unclosed comment
+    // is an invalid character.
+    std::size_t SkipBlanksAndComments(std::size_t pos) const;
     void ReadString();
     void ReadNumber();
     void ReadWord();

@@ -318,14 +318,7 @@ TExprNode* TExprParser::ParseProduct()
     return left;
 }
 
-bool TExprParser::NextIsLParen() const
-{
-    const std::u16string_view text = FLexer->Text();
-    std::size_t i = FLexer->SourcePos();
-    while (i < text.size() && text[i] >= 1 && text[i] <= 32)
-        ++i;
-    return i < text.size() && text[i] == u'(';
-}
+bool TExprParser::NextIsLParen() const { return FLexer->NextCharIs(u'('); }
 
 TExprNode* TExprParser::ParsePrimary()
 {

@@ -157,6 +157,9 @@ TEST(FilterParser, TextToTree)
         {u"valor = 1.255", R"((EQ (field 12 "valor") (const fldFLOAT 1.255)))"},
         {u"codigo = 1 /* comment */", R"((EQ (field 1 "codigo") (const fldINT32 1)))"},
         {u"((((codigo = 1))))", R"((EQ (field 1 "codigo") (const fldINT32 1)))"},
+        {u"upper /* x */ (nome) = 'ANA'", R"((EQ (func "upper" (field 2 "nome")) (const fldZSTRING "ANA")))"},
+        {u"nome is/**/null", R"((ISBLANK (field 2 "nome")))"},
+        {u"nome IS /* a */ NOT /* b */ NULL", R"((NOTBLANK (field 2 "nome")))"},
         // errors
         {u"", Err("Expression expected but nothing found")},
         {u"   ", Err("Expression expected but nothing found")},
@@ -192,6 +195,8 @@ TEST(FilterParser, TextToTree)
         {u"codigo = 1 and not NOT ativo", Err("Field 'NOT' not found")},
         {u"codigo = and", Err("Field 'and' not found")},
         {u"nome is foo", Err("Invalid use of keyword")},
+        {u"nome is /* open", Err("Invalid filter expression character: '/'")},
+        {u"upper /* open", Err("Invalid filter expression character: '/'")},
         {u"nome is not 1", Err("Invalid use of keyword")},
         {u"sum(codigo) > 1", Err("Aggregate expressions not allowed in filters")},
         {u"sum(codigo) + codigo > 1", Err("Operation cannot mix aggregate value with record-varying value")},
