@@ -5,32 +5,15 @@
 
 #include "../engine/packet_builder.h"
 #include "cds_fixture.h"
+#include "scenario_helpers.h"
 
 using namespace data;
 using cdstest::ProgramDataSet;
 
 namespace {
 
-void AppendRow(TClientDataSet& ds, int codigo, const std::u16string& nome)
-{
-    ds.Append();
-    ds.FieldByName(u"codigo")->SetAsInteger(codigo);
-    ds.FieldByName(u"nome")->SetAsString(nome);
-    ds.Post();
-}
-
-std::u16string Names(TClientDataSet& ds)
-{
-    std::u16string out;
-    ds.First();
-    while (!ds.Eof()) {
-        if (!out.empty())
-            out += u",";
-        out += ds.FieldByName(u"nome")->AsString();
-        ds.Next();
-    }
-    return out;
-}
+constexpr auto& AppendRow = cdstest::AddRow;
+constexpr auto& Names = cdstest::NameList;
 
 } // namespace
 

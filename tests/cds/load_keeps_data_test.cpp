@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cds_fixture.h"
+#include "scenario_helpers.h"
 #include "support/error_of.h"
 
 using namespace data;
@@ -16,26 +17,8 @@ using test_support::ErrorOf;
 
 namespace {
 
-void AppendRow(TClientDataSet& ds, int codigo, const std::u16string& nome)
-{
-    ds.Append();
-    ds.FieldByName(u"codigo")->SetAsInteger(codigo);
-    ds.FieldByName(u"nome")->SetAsString(nome);
-    ds.Post();
-}
-
-std::u16string Names(TClientDataSet& ds)
-{
-    std::u16string out;
-    ds.First();
-    while (!ds.Eof()) {
-        if (!out.empty())
-            out += u",";
-        out += ds.FieldByName(u"nome")->AsString();
-        ds.Next();
-    }
-    return out;
-}
+constexpr auto& AppendRow = cdstest::AddRow;
+constexpr auto& Names = cdstest::NameList;
 
 // A good packet whose codigo is text: the program's integer field cannot show it.
 Bytes OtherLayoutPacket()

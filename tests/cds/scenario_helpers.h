@@ -28,6 +28,15 @@ inline std::vector<std::string> Names(data::TClientDataSet& ds)
     return out;
 }
 
+// The visible names joined by commas.
+inline std::u16string NameList(data::TClientDataSet& ds)
+{
+    std::u16string out;
+    for (const std::string& n : Names(ds))
+        out += (out.empty() ? u"" : u",") + core::FromUtf8(n);
+    return out;
+}
+
 inline std::vector<int> Codes(data::TClientDataSet& ds)
 {
     std::vector<int> out;
