@@ -56,27 +56,14 @@ struct Cds {
     }
 };
 
-struct World {
-    Cds cds;
-#ifdef HAVE_SQLITE3
-    Lite lite;
-#endif
-};
-
-World& TheWorld()
-{
-    static World w;
-    return w;
-}
-
 void BM_Append(benchmark::State& state)
 {
     const Rows& r = TheRows();
     const std::vector<std::u16string>& wide = Wide(); // made before the clock starts
-    World& w = TheWorld();
+    World<Cds>& w = TheWorld<Cds>();
     for (auto _ : state) {
         const double c = CpuMs([&] {
-            auto* ds = w.cds.ds;
+            auto* ds = w.ours.ds;
             ds->DisableControls();
             auto* codigo = ds->FieldByName(u"codigo");
             auto* nome = ds->FieldByName(u"nome");
@@ -111,9 +98,9 @@ void BM_Append(benchmark::State& state)
 
 void BM_IndexOnNome(benchmark::State& state)
 {
-    World& w = TheWorld();
+    World<Cds>& w = TheWorld<Cds>();
     for (auto _ : state) {
-        const double c = CpuMs([&] { w.cds.ds->SetIndexFieldNames(u"nome"); });
+        const double c = CpuMs([&] { w.ours.ds->SetIndexFieldNames(u"nome"); });
         double l = 0;
 #ifdef HAVE_SQLITE3
         l = CpuMs([&] { sqlite3_exec(w.lite.db, "CREATE INDEX ixnome ON t(nome)", nullptr, nullptr, nullptr); });
@@ -124,14 +111,14 @@ void BM_IndexOnNome(benchmark::State& state)
 
 void BM_FilterLikeCount(benchmark::State& state)
 {
-    World& w = TheWorld();
+    World<Cds>& w = TheWorld<Cds>();
     for (auto _ : state) {
         int cdsCount = 0, liteCount = 0;
         const double c = CpuMs([&] {
-            w.cds.ds->SetFilter(u"nome LIKE 'A%'");
-            w.cds.ds->SetFilteredProp(true);
-            cdsCount = w.cds.ds->RecordCount();
-            w.cds.ds->SetFilteredProp(false);
+            w.ours.ds->SetFilter(u"nome LIKE 'A%'");
+            w.ours.ds->SetFilteredProp(true);
+            cdsCount = w.ours.ds->RecordCount();
+            w.ours.ds->SetFilteredProp(false);
         });
         double l = 0;
 #ifdef HAVE_SQLITE3
@@ -154,12 +141,12 @@ void BM_FindKey(benchmark::State& state)
 {
     const Rows& r = TheRows();
     const std::vector<std::u16string>& wide = Wide(); // made before the clock starts
-    World& w = TheWorld();
+    World<Cds>& w = TheWorld<Cds>();
     for (auto _ : state) {
         int found = 0;
         const double c = CpuMs([&] {
             for (int i = 0; i < kLookups; ++i)
-                found += w.cds.ds->FindKey({wide[static_cast<std::size_t>(i * 97)]});
+                found += w.ours.ds->FindKey({wide[static_cast<std::size_t>(i * 97)]});
         });
         double l = 0;
 #ifdef HAVE_SQLITE3
@@ -182,12 +169,12 @@ void BM_FindKey(benchmark::State& state)
 
 void BM_SaveAndLoad(benchmark::State& state)
 {
-    World& w = TheWorld();
+    World<Cds>& w = TheWorld<Cds>();
     const std::string cdsFile = "/tmp/bench_cds_vs_sqlite.cds";
     const std::string liteFile = "/tmp/bench_cds_vs_sqlite.db";
     for (auto _ : state) {
         const double c = CpuMs([&] {
-            w.cds.ds->SaveToFile(core::FromUtf8(cdsFile));
+            w.ours.ds->SaveToFile(core::FromUtf8(cdsFile));
             Cds other;
             other.ds->Close();
             other.ds->LoadFromFile(core::FromUtf8(cdsFile));

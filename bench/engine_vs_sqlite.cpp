@@ -45,27 +45,14 @@ struct Engine {
     }
 };
 
-struct World {
-    Engine eng;
-#ifdef HAVE_SQLITE3
-    Lite lite;
-#endif
-};
-
-World& TheWorld()
-{
-    static World w;
-    return w;
-}
-
 void BM_Insert(benchmark::State& state)
 {
     const Rows& r = TheRows();
-    World& w = TheWorld();
+    World<Engine>& w = TheWorld<Engine>();
     for (auto _ : state) {
         const double e = CpuMs([&] {
-            IDSCursor* c = w.eng.c.get();
-            std::uint8_t* buf = w.eng.buf.data();
+            IDSCursor* c = w.ours.c.get();
+            std::uint8_t* buf = w.ours.buf.data();
             for (int i = 0; i < kRows; ++i) {
                 const auto at = static_cast<std::size_t>(i);
                 c->InitRecord(buf);
@@ -99,14 +86,14 @@ void BM_Insert(benchmark::State& state)
 
 void BM_IndexOnNome(benchmark::State& state)
 {
-    World& w = TheWorld();
+    World<Engine>& w = TheWorld<Engine>();
     for (auto _ : state) {
         const double e = CpuMs([&] {
             DSIDXDesc d{};
             std::snprintf(d.szName, sizeof d.szName, "%s", "byNome");
             d.iFields = 1;
             d.iKeyFields[0] = 2;
-            w.eng.t->CreateIndex(&d);
+            w.ours.t->CreateIndex(&d);
         });
         double l = 0;
 #ifdef HAVE_SQLITE3
@@ -119,13 +106,13 @@ void BM_IndexOnNome(benchmark::State& state)
 void BM_Lookup(benchmark::State& state)
 {
     const Rows& r = TheRows();
-    World& w = TheWorld();
+    World<Engine>& w = TheWorld<Engine>();
     for (auto _ : state) {
         std::int64_t engineSum = 0, liteSum = 0;
         const double e = CpuMs([&] {
-            IDSCursor* c = w.eng.c.get();
+            IDSCursor* c = w.ours.c.get();
             c->UseIndexOrder("byNome");
-            std::vector<std::uint8_t> key(w.eng.buf.size()), rec(w.eng.buf.size());
+            std::vector<std::uint8_t> key(w.ours.buf.size()), rec(w.ours.buf.size());
             for (int i = 0; i < kLookups; ++i) {
                 c->PutField(key.data(), 2, r.nome[static_cast<std::size_t>(i) * 7].c_str());
                 if (c->GetRecordForKey(1, 0, key.data(), rec.data()) == DBERR_NONE) {
@@ -159,13 +146,13 @@ void BM_Lookup(benchmark::State& state)
 
 void BM_Scan(benchmark::State& state)
 {
-    World& w = TheWorld();
+    World<Engine>& w = TheWorld<Engine>();
     for (auto _ : state) {
         std::int64_t engineSum = 0, liteSum = 0;
         const double e = CpuMs([&] {
-            IDSCursor* c = w.eng.c.get();
+            IDSCursor* c = w.ours.c.get();
             c->UseIndexOrder("DEFAULT_ORDER");
-            std::uint8_t* rec = w.eng.buf.data();
+            std::uint8_t* rec = w.ours.buf.data();
             c->MoveToBOF();
             while (c->MoveRelative(1) == DBERR_NONE) {
                 c->GetCurrentRecord(rec);

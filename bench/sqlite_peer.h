@@ -87,6 +87,23 @@ struct Lite {
 };
 #endif
 
+// Both sides of a comparison, made once for all its benchmarks: ours (the
+// engine or a client dataset) and, with SQLite, the peer.
+template <class Ours>
+struct World {
+    Ours ours;
+#ifdef HAVE_SQLITE3
+    Lite lite;
+#endif
+};
+
+template <class Ours>
+World<Ours>& TheWorld()
+{
+    static World<Ours> w;
+    return w;
+}
+
 struct Line {
     std::string name;
     double oursMs, liteMs;
