@@ -7,10 +7,15 @@
 #include "core/exception.h"
 #include "controls/form.h"
 #include "controls/key_routing.h"
+#include "support/message_steps.h"
 #include "platform/headless.h"
 
 using namespace controls;
 using namespace platform;
+
+using test_support::Press;
+using test_support::Pump;
+using test_support::Type;
 
 namespace {
 
@@ -71,15 +76,6 @@ protected:
         delete Form;
         delete Screen;
         gLog = nullptr;
-    }
-    static void Pump()
-    {
-        while (ProcessOneMessage()) {}
-    }
-    void Press(int vk, unsigned mods = headless::None)
-    {
-        headless::PressKey(vk, mods);
-        Pump();
     }
     std::u16string FocusedName() const
     {

@@ -15,10 +15,15 @@
 #include "grids/db_grid.h"
 #include "grids/inplace_edit.h"
 #include "grids/string_grid.h"
+#include "support/message_steps.h"
 #include "platform/headless.h"
 #include "platform/window.h"
 
 namespace dbgrid_test {
+
+using test_support::Press;
+using test_support::Pump;
+using test_support::Type;
 
 using namespace grids;
 namespace hl = platform::headless;
@@ -68,20 +73,6 @@ protected:
         controls::Screen = nullptr;
     }
 
-    static void Pump()
-    {
-        while (controls::ProcessOneMessage()) {}
-    }
-    static void Press(int vk, unsigned mods = hl::None)
-    {
-        hl::PressKey(vk, mods);
-        Pump();
-    }
-    static void Type(std::u16string_view text)
-    {
-        hl::TypeText(text);
-        Pump();
-    }
     // Appends `n` records "1".."n" / "name 1".. through the dataset.
     void Fill(int n)
     {

@@ -15,10 +15,15 @@
 #include "grids/db_grid.h"
 #include "grids/grid_bidi.h"
 #include "grids/inplace_edit.h"
+#include "support/message_steps.h"
 #include "platform/headless.h"
 #include "platform/window.h"
 
 namespace dbgrid_test {
+
+using test_support::Press;
+using test_support::Pump;
+using test_support::Type;
 
 namespace hl = platform::headless;
 
@@ -90,10 +95,6 @@ protected:
         return names;
     }
 
-    static void Pump()
-    {
-        while (controls::ProcessOneMessage()) {}
-    }
     platform::HWND H() { return Grid->Handle(); }
     platform::TPoint CellCentre(int32_t col, int32_t row)
     {

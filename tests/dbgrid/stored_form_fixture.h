@@ -17,9 +17,14 @@
 #include "data/client_dataset.h"
 #include "data/register_data_classes.h"
 #include "grids/db_grid.h"
+#include "support/message_steps.h"
 #include "platform/headless.h"
 
 namespace dbgrid_test {
+
+using test_support::Press;
+using test_support::Pump;
+using test_support::Type;
 
 class StoredFormFixture : public ::testing::Test {
 protected:
@@ -66,20 +71,6 @@ protected:
         components::RemoveFixupReferences(nullptr, u"");
         delete controls::Screen;
         controls::Screen = nullptr;
-    }
-    static void Pump()
-    {
-        while (controls::ProcessOneMessage()) {}
-    }
-    static void Press(int vk, unsigned mods = platform::headless::None)
-    {
-        platform::headless::PressKey(vk, mods);
-        Pump();
-    }
-    static void Type(std::u16string_view text)
-    {
-        platform::headless::TypeText(text);
-        Pump();
     }
 
     platform::headless::Session Session;

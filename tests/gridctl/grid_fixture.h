@@ -11,10 +11,15 @@
 #include "core/ustring.h"
 #include "grids/inplace_edit.h"
 #include "grids/string_grid.h"
+#include "support/message_steps.h"
 #include "platform/headless.h"
 #include "platform/window.h"
 
 namespace gridctl_test {
+
+using test_support::Press;
+using test_support::Pump;
+using test_support::Type;
 
 using namespace grids;
 namespace hl = platform::headless;
@@ -74,20 +79,6 @@ protected:
         controls::Screen = nullptr;
     }
 
-    static void Pump()
-    {
-        while (controls::ProcessOneMessage()) {}
-    }
-    static void Press(int vk, unsigned mods = hl::None)
-    {
-        hl::PressKey(vk, mods);
-        Pump();
-    }
-    static void Type(std::u16string_view text)
-    {
-        hl::TypeText(text);
-        Pump();
-    }
     platform::HWND H() { return Grid->Handle(); }
     // Centre of a cell in client pixels.
     platform::TPoint CellCentre(int32_t col, int32_t row)

@@ -54,20 +54,6 @@ protected:
         delete controls::Screen;
         controls::Screen = nullptr;
     }
-    static void Pump()
-    {
-        while (controls::ProcessOneMessage()) {}
-    }
-    static void Press(int vk, unsigned mods = hl::None)
-    {
-        hl::PressKey(vk, mods);
-        Pump();
-    }
-    static void Type(std::u16string_view text)
-    {
-        hl::TypeText(text);
-        Pump();
-    }
     TInplaceEdit* Editor() { return Grid->InplaceEditor(); }
     bool EditorShown() { return Editor() && Editor()->EditorVisible(); }
     uint32_t Caret() { return Editor()->CaretIndex(); }

@@ -14,10 +14,15 @@
 #include "pickers/date_picker.h"
 #include "pickers/date_text.h"
 #include "pickers/picker_popup.h"
+#include "support/message_steps.h"
 #include "platform/headless.h"
 #include "platform/window.h"
 
 namespace pickerctl_test {
+
+using test_support::Press;
+using test_support::Pump;
+using test_support::Type;
 
 // Takes the focus when pressed, like an edit or a grid.
 class TProbe : public controls::TWinControl {
@@ -79,11 +84,6 @@ protected:
         controls::Screen = nullptr;
     }
 
-    static void Pump()
-    {
-        while (controls::ProcessOneMessage()) {}
-    }
-
     // Moves the virtual clock in 10 ms steps, handling what falls due.
     static void Run(int ms)
     {
@@ -91,12 +91,6 @@ protected:
             platform::headless::Advance(10);
             Pump();
         }
-    }
-
-    void Press(int vk, unsigned mods = platform::headless::None)
-    {
-        platform::headless::PressKey(vk, mods);
-        Pump();
     }
 
     pickers::TPickerPopupControl& Popup() const { return *Picker->PopupControl(); }
