@@ -2,6 +2,7 @@
 // A filtered cursor moves over an order of its own that holds the records of
 // its base order passing every filter; positions, counts, sequence numbers,
 // ranges and key searches then all work on that order unchanged.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -70,15 +71,41 @@ EngineResult DSCursor::BuildFilteredOrder()
         bool onlyExpressions = true;
         for (const FilterEntry& f : filters_)
             onlyExpressions = onlyExpressions && f.program;
-        bool storageOrder = true; // the base order lists the slots ascending
-        std::uint32_t prev = 0;
-        base_->ForEachSlot([&](std::uint32_t s) {
-            storageOrder = storageOrder && s > prev;
-            prev = s;
-        });
+        // Whether the base order lists the slots ascending. An order sorted on
+        // some key shows it in its first few entries, which spares walking it.
+        bool storageOrder = true;
+        const std::uint32_t count = base_->count();
+        for (std::uint32_t p = 2; p <= std::min<std::uint32_t>(count, 16) && storageOrder; ++p)
+            storageOrder = base_->SlotAt(p - 1) < base_->SlotAt(p);
+        if (storageOrder) {
+            std::uint32_t prev = 0;
+            base_->ForEachSlot([&](std::uint32_t s) {
+                storageOrder = storageOrder && s > prev;
+                prev = s;
+            });
+        }
+        // The usual filter, one text field against a constant LIKE pattern, is
+        // tested on the stored bytes as Passes would, without a record access.
+        expr::ExprProgram::StoredLike like;
+        const DSFLDDesc* likeField = nullptr;
+        if (filters_.size() == 1 && filters_[0].program && filters_[0].program->AsStoredLike(like))
+            likeField = access_->FieldDesc(like.fieldNo);
+        const TableData& data = table_->data();
+        auto passes = [&](std::uint32_t s) {
+            if (!likeField)
+                return Passes(s);
+            const std::uint8_t* rec = data.Rec(s);
+            if (rec[likeField->iNullOffsInRec] != BLANK_NONE)
+                return false;
+            try {
+                return like.Match(reinterpret_cast<const char*>(rec + likeField->iFldOffsInRec));
+            } catch (const std::bad_alloc&) {
+                return false; // as a record the expression cannot evaluate
+            }
+        };
         if (onlyExpressions && storageOrder) {
             base_->ForEachEntry([&](std::uint32_t s, std::uint64_t k) {
-                if (Passes(s)) {
+                if (passes(s)) {
                     slots.push_back(s);
                     keys.push_back(k);
                 }
@@ -97,7 +124,7 @@ EngineResult DSCursor::BuildFilteredOrder()
             for (std::size_t w = 0; w < bits.size(); ++w)
                 for (std::uint64_t m = bits[w]; m; m &= m - 1) {
                     const auto s = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(m)));
-                    if (!Passes(s))
+                    if (!passes(s))
                         bits[w] &= ~(std::uint64_t{1} << (s % 64));
                 }
             base_->ForEachEntry([&](std::uint32_t s, std::uint64_t k) {

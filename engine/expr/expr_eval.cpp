@@ -475,26 +475,36 @@ EngineResult ExprProgram::Evaluate(const IExprRecordAccess& rec, Value& out)
     }
 }
 
+bool ExprProgram::StoredLike::Match(const char* value) const
+{
+    return byteMap ? pattern->MatchStoredMapped(value, len, byteMap) : pattern->MatchStored(value, len);
+}
+
+bool ExprProgram::AsStoredLike(StoredLike& out) const noexcept
+{
+    const CNode& n = FState->root;
+    if (FAssignField || n.type != VType::Bool || n.kind != CKind::Like || !n.pattern || n.partial ||
+        n.kids[0].kind != CKind::Field || n.kids[0].fldType != fldZSTRING || (!FState->utf8 && FState->byteMap.empty()))
+        return false;
+    out.fieldNo = n.kids[0].fieldNo;
+    out.len = static_cast<std::size_t>(n.kids[0].fldLen);
+    out.pattern = n.pattern.get();
+    out.byteMap = FState->utf8 ? nullptr : FState->byteMap.data();
+    return true;
+}
+
 EngineResult ExprProgram::Test(const IExprRecordAccess& rec, Truth& out)
 {
     if (FState->root.type != VType::Bool || FAssignField)
         return DBERR_TYPEMISMATCH;
-    const CNode& n = FState->root;
-    if (n.kind == CKind::Like && n.pattern && !n.partial && n.kids[0].kind == CKind::Field &&
-        n.kids[0].fldType == fldZSTRING && (FState->utf8 || !FState->byteMap.empty())) {
-        // The usual filter, a text field against a constant pattern, tested
-        // as Evaluate's Like does without going through a value.
-        const CNode& f = n.kids[0];
-        if (rec.IsNull(f.fieldNo)) {
+    if (StoredLike like; AsStoredLike(like)) {
+        // tested as Evaluate's Like does without going through a value
+        if (rec.IsNull(like.fieldNo)) {
             out = Truth::Unknown;
             return DBERR_NONE;
         }
-        const auto* c = reinterpret_cast<const char*>(rec.FieldValue(f.fieldNo));
-        const auto len = static_cast<std::size_t>(f.fldLen);
         try {
-            const bool m = FState->utf8 ? n.pattern->MatchStored(c, len)
-                                        : n.pattern->MatchStoredMapped(c, len, FState->byteMap.data());
-            out = m ? Truth::True : Truth::False;
+            out = like.Match(reinterpret_cast<const char*>(rec.FieldValue(like.fieldNo))) ? Truth::True : Truth::False;
         } catch (const std::bad_alloc&) {
             return DBERR_NOMEMORY;
         }

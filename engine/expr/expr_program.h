@@ -45,7 +45,8 @@ struct Value {
 
 enum class Truth : std::uint8_t { False, True, Unknown };
 
-struct CNode; // compiled node (expr_compiled.h)
+struct CNode;      // compiled node (expr_compiled.h)
+class LikePattern; // expr_like.h
 
 class ExprProgram {
 public:
@@ -72,6 +73,18 @@ public:
     // Condition value of a Boolean expression on the record `rec` shows.
     // DBERR_TYPEMISMATCH when the expression is not Boolean.
     EngineResult Test(const IExprRecordAccess& rec, Truth& out);
+    // The usual filter, a text field against a constant pattern and nothing
+    // else, tested on a stored value without a record access: what Test does
+    // for it once the field is known not to be null.
+    struct StoredLike {
+        int fieldNo = 0;
+        std::size_t len = 0; // the field's stored length
+        const LikePattern* pattern = nullptr;
+        const char16_t* byteMap = nullptr; // 8-bit code page widened; null: UTF-8
+        bool Match(const char* value) const;
+    };
+    // Whether the expression has that shape (then `out` describes it).
+    bool AsStoredLike(StoredLike& out) const noexcept;
     // Value of the expression (of the assigned expression for coASSIGN). The
     // string views in `out` stay valid until the next call on this program.
     EngineResult Evaluate(const IExprRecordAccess& rec, Value& out);

@@ -2,6 +2,7 @@
 // single-byte code page (the table default, 1252) with characters beyond ASCII.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,11 +95,20 @@ TEST(FilterOrder, LikeOnSingleByteTextBeyondAscii)
         {"\xC9%", false, {1}},      {"\xE9%", false, {2}},   {"\xE9%", true, {1, 2}}, {"_lan", false, {1, 2}},
         {"%lan", false, {1, 2, 4}}, {"\xC9lan", false, {1}}, {"E%", false, {3}},      {"%\xE9%", false, {2, 5}},
     };
-    for (const auto& k : cases) {
-        auto t =
-            MakeTable({{1, "\xC9lan"}, {2, "\xE9lan"}, {3, "Eva"}, {4, "Milan"}, {5, "Jos\xE9"}, {6, std::nullopt}});
-        auto c = CursorOn(t.get());
-        Add(c.get(), SLike(k.pattern, k.ci));
-        EXPECT_EQ(VisibleK(c.get()), k.visible) << k.pattern << (k.ci ? " ignoring case" : "");
-    }
+    // in storage order and over an order sorted on the text, whose records
+    // the filter tests in storage order apart
+    for (const bool sorted : {false, true})
+        for (const auto& k : cases) {
+            auto t = MakeTable(
+                {{1, "\xC9lan"}, {2, "\xE9lan"}, {3, "Eva"}, {4, "Milan"}, {5, "Jos\xE9"}, {6, std::nullopt}});
+            auto c = CursorOn(t.get());
+            const std::uint32_t field = 2;
+            if (sorted) {
+                ASSERT_EQ(c->SortOnFields(1, &field, nullptr, nullptr), DBERR_NONE);
+            }
+            Add(c.get(), SLike(k.pattern, k.ci));
+            std::vector<std::int32_t> visible = VisibleK(c.get());
+            std::sort(visible.begin(), visible.end());
+            EXPECT_EQ(visible, k.visible) << k.pattern << (k.ci ? " ignoring case" : "") << (sorted ? " sorted" : "");
+        }
 }
