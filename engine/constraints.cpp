@@ -117,7 +117,19 @@ bool ConstraintSet::Current(const std::vector<OptParam>& params, const TableData
     return at == key_.size();
 }
 
-EngineResult ConstraintSet::Refresh(const std::vector<OptParam>& params, const TableData& data)
+EngineResult ConstraintSet::Refresh(const OptParamList& list, const TableData& data)
+{
+    // what the entries are read from is the list and these two numbers
+    if (read_ && stampSeen_ == list.stamp() && fieldsSeen_ == data.fields.size() && recSizeSeen_ == data.recSize)
+        return built_;
+    const EngineResult r = Read(list.items(), data);
+    stampSeen_ = list.stamp();
+    fieldsSeen_ = data.fields.size();
+    recSizeSeen_ = data.recSize;
+    return r;
+}
+
+EngineResult ConstraintSet::Read(const std::vector<OptParam>& params, const TableData& data)
 {
     if (Current(params, data))
         return built_;
