@@ -252,6 +252,13 @@ std::uint32_t OrderList::at(std::uint32_t pos) const
 {
     if (pos == 0 || pos > count_)
         return 0;
+    // the last entry (a cursor at the end of the order, the record appended
+    // last) is the last one of the last block that holds any
+    if (pos == count_) {
+        const Block& last = blocks_[orderIds_.back()];
+        if (last.n > 0)
+            return last.slot(last.n - 1);
+    }
     std::uint32_t bi, off;
     locate(pos, bi, off);
     return blocks_[orderIds_[bi]].slot(off);
@@ -268,6 +275,24 @@ std::uint64_t OrderList::keyAt(std::uint32_t pos) const
 
 void OrderList::insert(std::uint32_t pos, std::uint32_t slot, std::uint64_t key)
 {
+    // appended into room behind the last block's entries, the block staying
+    // below the split size: what the general path below does, without its
+    // search and its choice of sides
+    if (pos > count_ && !orderIds_.empty()) {
+        const auto bi = static_cast<std::uint32_t>(orderIds_.size() - 1);
+        const std::uint32_t id = orderIds_[bi];
+        Block& b = blocks_[id];
+        if (b.head + b.n < b.room && b.n + 1 < kBlockMax) {
+            b.s[b.head + b.n] = slot;
+            if (keyed_)
+                b.k[b.head + b.n] = key;
+            ++b.n;
+            setOwner(slot, id);
+            ++count_;
+            fenAdd(bi, 1);
+            return;
+        }
+    }
     if (pos == 0)
         pos = 1;
     if (pos > count_ + 1)
