@@ -128,11 +128,6 @@ std::vector<std::uint32_t> DSBASE::PacketFields() const
     return out;
 }
 
-DSBASE* DSBASE::Nested(std::uint32_t fieldIdx) const
-{
-    return fieldIdx < nested_.size() ? nested_[fieldIdx].get() : nullptr;
-}
-
 const std::vector<std::uint32_t>& DSBASE::SlotsOfLink(std::uint32_t link) const
 {
     static const std::vector<std::uint32_t> kEmpty;

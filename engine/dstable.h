@@ -145,7 +145,10 @@ public:
     std::vector<std::uint32_t> ChangeViewSlots() const;
     std::int32_t changeIndexView() const { return changeIndexView_; }
     void DropUnusedTemporaries();
-    DSBASE* Nested(std::uint32_t fieldIdx) const;
+    DSBASE* Nested(std::uint32_t fieldIdx) const
+    {
+        return fieldIdx < nested_.size() ? nested_[fieldIdx].get() : nullptr;
+    }
     // The fields a packet carries, by index: all but internal calculated
     // fields that are not link fields.
     std::vector<std::uint32_t> PacketFields() const;
@@ -287,6 +290,10 @@ protected:
     const DSGuid& OwnIid() const noexcept override { return IID_IDSBase; }
 
 private:
+    // Whether the attribute list is the one last found without constraint
+    // attributes; reading the constraint set (and noting such a list).
+    bool ConstraintFree() const;
+    EngineResult RefreshConstraints();
     friend class TableLoader;
     friend class TableStreamer;
     EngineResult BuildFromMetadata(const DSEXTRACT& x, int level, bool nested);
@@ -406,7 +413,8 @@ private:
     DSClientData calcClient_ = 0;
     pfDSCalcField calc_ = nullptr;
     std::shared_ptr<ConstraintSet> constraints_;
-    std::string constraintMessage_; // of the last failed constraint, handed out once
+    std::uint64_t constraintFreeStamp_ = 0; // tableParams_ last found without constraint attributes
+    std::string constraintMessage_;         // of the last failed constraint, handed out once
 };
 
 // Copies a C string into a fixed field with terminator.
