@@ -51,11 +51,15 @@ void OrderList::setKeyed(bool keyed)
 
 void OrderList::setOwner(std::uint32_t slot, std::uint32_t blockId)
 {
-    if (slot >= owner_.size()) {
-        std::size_t n = std::max<std::size_t>(owner_.size() * 3 / 2, slot + 1);
-        owner_.resize(n, kNone);
-    }
+    if (slot >= owner_.size())
+        growOwners(slot);
     owner_[slot] = blockId;
+}
+
+void OrderList::growOwners(std::uint32_t slot)
+{
+    const std::size_t n = std::max<std::size_t>(owner_.size() * 3 / 2, std::size_t{slot} + 1);
+    owner_.resize(n, kNone);
 }
 
 void OrderList::fenAdd(std::uint32_t idx, int delta)
@@ -248,17 +252,10 @@ void OrderList::locate(std::uint32_t pos, std::uint32_t& blockIdx, std::uint32_t
     cacheStart_ = p0 - rem;
 }
 
-std::uint32_t OrderList::at(std::uint32_t pos) const
+std::uint32_t OrderList::located(std::uint32_t pos) const
 {
     if (pos == 0 || pos > count_)
         return 0;
-    // the last entry (a cursor at the end of the order, the record appended
-    // last) is the last one of the last block that holds any
-    if (pos == count_) {
-        const Block& last = blocks_[orderIds_.back()];
-        if (last.n > 0)
-            return last.slot(last.n - 1);
-    }
     std::uint32_t bi, off;
     locate(pos, bi, off);
     return blocks_[orderIds_[bi]].slot(off);
