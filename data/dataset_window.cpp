@@ -66,7 +66,9 @@ void TDataSet::MoveBuffer(int curIndex, int newIndex)
     if (curIndex < 0 || newIndex < 0 || curIndex >= size || newIndex >= size)
         return;
     const auto b = FBuffers.begin();
-    if (curIndex < newIndex)
+    if (curIndex - newIndex == 1 || newIndex - curIndex == 1)
+        std::swap(b[curIndex], b[newIndex]); // two neighbours: the rotation is a swap
+    else if (curIndex < newIndex)
         std::rotate(b + curIndex, b + curIndex + 1, b + newIndex + 1);
     else
         std::rotate(b + newIndex, b + curIndex, b + curIndex + 1);

@@ -117,7 +117,19 @@ bool ConstraintSet::Current(const std::vector<OptParam>& params, const TableData
     return at == key_.size();
 }
 
-EngineResult ConstraintSet::Refresh(const std::vector<OptParam>& params, const TableData& data)
+EngineResult ConstraintSet::Refresh(const OptParamList& list, const TableData& data)
+{
+    // what the entries are read from is the list and these two numbers
+    if (read_ && stampSeen_ == list.stamp() && fieldsSeen_ == data.fields.size() && recSizeSeen_ == data.recSize)
+        return built_;
+    const EngineResult r = Read(list.items(), data);
+    stampSeen_ = list.stamp();
+    fieldsSeen_ = data.fields.size();
+    recSizeSeen_ = data.recSize;
+    return r;
+}
+
+EngineResult ConstraintSet::Read(const std::vector<OptParam>& params, const TableData& data)
 {
     if (Current(params, data))
         return built_;
@@ -387,13 +399,28 @@ EngineResult ConstraintSet::ApplyDefaults(std::uint8_t* rec, const TableData& da
 // ---------------------------------------------------------------------------
 // DSBASE
 
+// A list found without constraint attributes stays so until it changes: the
+// set read from it is then empty (and sound) whatever the layout, and the
+// calls below need not look at it.
+bool DSBASE::ConstraintFree() const { return constraintFreeStamp_ == tableParams_.stamp(); }
+
+EngineResult DSBASE::RefreshConstraints()
+{
+    if (!constraints_)
+        constraints_ = std::make_shared<ConstraintSet>();
+    const EngineResult r = constraints_->Refresh(tableParams_, d_);
+    if (r == DBERR_NONE && constraints_->Empty())
+        constraintFreeStamp_ = tableParams_.stamp();
+    return r;
+}
+
 EngineResult DSBASE::ApplyDefaults(std::uint8_t* rec)
 {
     std::lock_guard lock(mu_);
+    if (ConstraintFree())
+        return DBERR_NONE;
     try {
-        if (!constraints_)
-            constraints_ = std::make_shared<ConstraintSet>();
-        if (EngineResult r = constraints_->Refresh(tableParams_, d_))
+        if (EngineResult r = RefreshConstraints())
             return r;
         if (constraints_->Empty())
             return DBERR_NONE;
@@ -423,12 +450,10 @@ void DSBASE::MarkConstraintRequiredFields()
 EngineResult DSBASE::CheckConstraints(std::uint32_t fieldNo, const std::uint8_t* rec)
 {
     std::lock_guard lock(mu_);
-    if (constraintsDisabled_)
+    if (constraintsDisabled_ || ConstraintFree())
         return DBERR_NONE;
     try {
-        if (!constraints_)
-            constraints_ = std::make_shared<ConstraintSet>();
-        if (EngineResult r = constraints_->Refresh(tableParams_, d_))
+        if (EngineResult r = RefreshConstraints())
             return r;
         if (constraints_->Empty())
             return DBERR_NONE;
@@ -448,12 +473,10 @@ EngineResult DSBASE::FieldHasConstraints(std::uint32_t fieldNo, bool* any)
 {
     std::lock_guard lock(mu_);
     *any = false;
-    if (constraintsDisabled_)
+    if (constraintsDisabled_ || ConstraintFree())
         return DBERR_NONE;
     try {
-        if (!constraints_)
-            constraints_ = std::make_shared<ConstraintSet>();
-        if (EngineResult r = constraints_->Refresh(tableParams_, d_))
+        if (EngineResult r = RefreshConstraints())
             return r;
     } catch (...) {
         return DBERR_NOMEMORY;

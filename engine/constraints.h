@@ -24,6 +24,7 @@
 namespace engine {
 
 struct OptParam;
+class OptParamList;
 struct TableData;
 class StoredRecordAccess;
 
@@ -46,8 +47,9 @@ EngineResult ParseConstraintEntry(const std::uint8_t* p, std::size_t size, Const
 class ConstraintSet {
 public:
     // Reads the constraint attributes of a table and compiles them, unless they
-    // are the ones already read.
-    EngineResult Refresh(const std::vector<OptParam>& params, const TableData& data);
+    // are the ones already read (the list unchanged since, or holding the same
+    // constraint attributes).
+    EngineResult Refresh(const OptParamList& params, const TableData& data);
     bool Empty() const { return entries_.empty(); }
     // True when a field constraint reads the field.
     bool HasFieldConstraint(std::uint32_t fieldNo) const;
@@ -65,9 +67,16 @@ public:
     EngineResult ApplyDefaults(std::uint8_t* rec, const TableData& data, StoredRecordAccess& access);
 
 private:
+    // Refresh without the stamp: reads the entries unless the key is the same.
+    EngineResult Read(const std::vector<OptParam>& params, const TableData& data);
     // Whether the entries were read from these attributes and this layout.
     bool Current(const std::vector<OptParam>& params, const TableData& data) const;
     std::vector<std::uint8_t> key_; // what the entries were read from
+    // the stamp of the list and the layout (field count, record size) they
+    // were last found current for
+    std::uint64_t stampSeen_ = 0;
+    std::size_t fieldsSeen_ = 0;
+    std::int32_t recSizeSeen_ = 0;
     bool read_ = false;
     EngineResult built_ = DBERR_NONE;
     std::vector<ConstraintEntry> entries_;

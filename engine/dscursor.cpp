@@ -154,10 +154,8 @@ EngineResult DSCursor::CloneCursor(IDSCursor* other) noexcept
     return DBERR_NONE;
 }
 
-void DSCursor::SyncLayout()
+void DSCursor::TakeLayout()
 {
-    if (layoutSeen_ == table_->layoutStamp())
-        return;
     const std::vector<DSFLDDesc>& now = table_->data().fields;
     std::vector<DSFLDDesc> next;
     try {
@@ -230,7 +228,7 @@ void DSCursor::Remember()
     ++changeCounter_;
 }
 
-void DSCursor::Sync()
+void DSCursor::SyncWithOrder()
 {
     if (linked_ && master_) {
         // a detail follows its master's current record lazily

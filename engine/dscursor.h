@@ -101,8 +101,20 @@ private:
     bool Bound() const { return static_cast<bool>(table_); }
     // Takes over the table's field list after its layout changed (AddField,
     // MakeEmbedded), keeping this cursor's read-only switches.
-    void SyncLayout();
-    void Sync();
+    void SyncLayout()
+    {
+        if (layoutSeen_ != table_->layoutStamp())
+            TakeLayout();
+    }
+    void TakeLayout();
+    // Brings the position up to date with the order's changes (nothing to do
+    // while the order is unchanged and no filter or change view is kept).
+    void Sync()
+    {
+        if (changeOrder_ || base_ || order_->modCount() != seenMod_)
+            SyncWithOrder();
+    }
+    void SyncWithOrder();
     void ComputeRange();
     void Remember();
     EngineResult StandAtBOF() noexcept;

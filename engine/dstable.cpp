@@ -2,6 +2,7 @@
 #include "engine/dstable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -19,6 +20,12 @@ void CopyName(char* dst, std::size_t cap, const std::string& src)
     const std::size_t n = std::min(cap - 1, src.size());
     std::memcpy(dst, src.data(), n);
     std::memset(dst + n, 0, cap - n);
+}
+
+std::uint64_t OptParamList::NextStamp()
+{
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
 }
 
 DSBASE::DSBASE() { d_.coll = Collation::Get(0, kDefaultCodePage); }
@@ -119,11 +126,6 @@ std::vector<std::uint32_t> DSBASE::PacketFields() const
         if (!(d_.fields[i].bCalculated == 2 && !(d_.fields[i].iFldAttr & fldAttrLINK)))
             out.push_back(i);
     return out;
-}
-
-DSBASE* DSBASE::Nested(std::uint32_t fieldIdx) const
-{
-    return fieldIdx < nested_.size() ? nested_[fieldIdx].get() : nullptr;
 }
 
 const std::vector<std::uint32_t>& DSBASE::SlotsOfLink(std::uint32_t link) const
@@ -305,7 +307,7 @@ EngineResult DSBASE::GetOptParameter(std::uint32_t index, std::uint32_t fieldNo,
                                      std::uint32_t* length, const void** value) noexcept
 {
     std::lock_guard lock(mu_);
-    const std::vector<OptParam>* list = &tableParams_;
+    const std::vector<OptParam>* list = &tableParams_.items();
     if (fieldNo != 0) {
         if (fieldNo > fieldParams_.size())
             return DBERR_INVALIDPARAM;
@@ -375,7 +377,7 @@ bool FixedIntValue(std::uint32_t type, const std::uint8_t* v, std::size_t length
 // so that a packet written later reads back with the property as it is now.
 void DSBASE::SyncKeptAttr(const char* name, std::int64_t value)
 {
-    for (auto& p : tableParams_) {
+    for (auto& p : tableParams_.edit()) {
         std::int64_t old = 0;
         if (strcasecmp(p.name.c_str(), name) != 0 || !FixedIntValue(p.type, p.value.data(), p.value.size(), &old))
             continue;
@@ -446,7 +448,7 @@ EngineResult DSBASE::AddOptParameter(std::uint32_t fieldNo, const char* name, st
         p.name = name;
         p.type = type | (CarriedIntoDeltas(p.name) ? dsIncInDelta : 0u);
         p.value.assign(v, v + length);
-        auto& list = fieldNo ? fieldParams_[fieldNo - 1] : tableParams_;
+        auto& list = fieldNo ? fieldParams_[fieldNo - 1] : tableParams_.edit();
         if (replaceKept)
             for (auto it = list.begin(); it != list.end();)
                 it = strcasecmp(it->name.c_str(), name) == 0 ? list.erase(it) : it + 1;
@@ -464,7 +466,7 @@ EngineResult DSBASE::DropOptParameter(std::uint32_t fieldNo, const char* name) n
         return DBERR_INVALIDPARAM;
     if (fieldNo > fieldParams_.size())
         return DBERR_INVALIDPARAM;
-    auto& list = fieldNo ? fieldParams_[fieldNo - 1] : tableParams_;
+    auto& list = fieldNo ? fieldParams_[fieldNo - 1] : tableParams_.edit();
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (strcasecmp(it->name.c_str(), name) == 0) {
             list.erase(it);

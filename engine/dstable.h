@@ -23,6 +23,55 @@ struct OptParam {
     std::vector<std::uint8_t> value; // encoded as in a packet
 };
 
+// A table's attribute list. Every change takes a new stamp, unique among all
+// lists, so that what is read from the attributes (the constraint set) tells
+// by one comparison whether it is still current. Changes go through the
+// members below; edit() hands out the list for changes in place.
+class OptParamList {
+public:
+    OptParamList() : stamp_(NextStamp()) {}
+    OptParamList(const OptParamList& o) : v_(o.v_), stamp_(NextStamp()) {}
+    OptParamList& operator=(const OptParamList& o)
+    {
+        stamp_ = NextStamp();
+        v_ = o.v_;
+        return *this;
+    }
+    OptParamList& operator=(std::vector<OptParam> v)
+    {
+        stamp_ = NextStamp();
+        v_ = std::move(v);
+        return *this;
+    }
+    operator const std::vector<OptParam>&() const { return v_; }
+    const std::vector<OptParam>& items() const { return v_; }
+    std::vector<OptParam>::const_iterator begin() const { return v_.begin(); }
+    std::vector<OptParam>::const_iterator end() const { return v_.end(); }
+    std::size_t size() const { return v_.size(); }
+    bool empty() const { return v_.empty(); }
+    void push_back(OptParam p)
+    {
+        stamp_ = NextStamp();
+        v_.push_back(std::move(p));
+    }
+    void clear()
+    {
+        stamp_ = NextStamp();
+        v_.clear();
+    }
+    std::vector<OptParam>& edit()
+    {
+        stamp_ = NextStamp();
+        return v_;
+    }
+    std::uint64_t stamp() const { return stamp_; }
+
+private:
+    static std::uint64_t NextStamp();
+    std::vector<OptParam> v_;
+    std::uint64_t stamp_;
+};
+
 class DSEXTRACT;
 class DSCursor;
 class ConstraintSet;
@@ -96,7 +145,10 @@ public:
     std::vector<std::uint32_t> ChangeViewSlots() const;
     std::int32_t changeIndexView() const { return changeIndexView_; }
     void DropUnusedTemporaries();
-    DSBASE* Nested(std::uint32_t fieldIdx) const;
+    DSBASE* Nested(std::uint32_t fieldIdx) const
+    {
+        return fieldIdx < nested_.size() ? nested_[fieldIdx].get() : nullptr;
+    }
     // The fields a packet carries, by index: all but internal calculated
     // fields that are not link fields.
     std::vector<std::uint32_t> PacketFields() const;
@@ -238,6 +290,10 @@ protected:
     const DSGuid& OwnIid() const noexcept override { return IID_IDSBase; }
 
 private:
+    // Whether the attribute list is the one last found without constraint
+    // attributes; reading the constraint set (and noting such a list).
+    bool ConstraintFree() const;
+    EngineResult RefreshConstraints();
     friend class TableLoader;
     friend class TableStreamer;
     EngineResult BuildFromMetadata(const DSEXTRACT& x, int level, bool nested);
@@ -311,7 +367,7 @@ private:
     TableData d_;
     std::string name_;
     std::vector<std::vector<OptParam>> fieldParams_;
-    std::vector<OptParam> tableParams_;
+    OptParamList tableParams_;
     std::vector<std::shared_ptr<DSIndex>> indexes_;
     std::uint32_t indexCounter_ = 0;
     bool defaultOrderRedefined_ = false;
@@ -357,7 +413,8 @@ private:
     DSClientData calcClient_ = 0;
     pfDSCalcField calc_ = nullptr;
     std::shared_ptr<ConstraintSet> constraints_;
-    std::string constraintMessage_; // of the last failed constraint, handed out once
+    std::uint64_t constraintFreeStamp_ = 0; // tableParams_ last found without constraint attributes
+    std::string constraintMessage_;         // of the last failed constraint, handed out once
 };
 
 // Copies a C string into a fixed field with terminator.

@@ -51,11 +51,15 @@ void OrderList::setKeyed(bool keyed)
 
 void OrderList::setOwner(std::uint32_t slot, std::uint32_t blockId)
 {
-    if (slot >= owner_.size()) {
-        std::size_t n = std::max<std::size_t>(owner_.size() * 3 / 2, slot + 1);
-        owner_.resize(n, kNone);
-    }
+    if (slot >= owner_.size())
+        growOwners(slot);
     owner_[slot] = blockId;
+}
+
+void OrderList::growOwners(std::uint32_t slot)
+{
+    const std::size_t n = std::max<std::size_t>(owner_.size() * 3 / 2, std::size_t{slot} + 1);
+    owner_.resize(n, kNone);
 }
 
 void OrderList::fenAdd(std::uint32_t idx, int delta)
@@ -248,7 +252,7 @@ void OrderList::locate(std::uint32_t pos, std::uint32_t& blockIdx, std::uint32_t
     cacheStart_ = p0 - rem;
 }
 
-std::uint32_t OrderList::at(std::uint32_t pos) const
+std::uint32_t OrderList::located(std::uint32_t pos) const
 {
     if (pos == 0 || pos > count_)
         return 0;
@@ -268,6 +272,24 @@ std::uint64_t OrderList::keyAt(std::uint32_t pos) const
 
 void OrderList::insert(std::uint32_t pos, std::uint32_t slot, std::uint64_t key)
 {
+    // appended into room behind the last block's entries, the block staying
+    // below the split size: what the general path below does, without its
+    // search and its choice of sides
+    if (pos > count_ && !orderIds_.empty()) {
+        const auto bi = static_cast<std::uint32_t>(orderIds_.size() - 1);
+        const std::uint32_t id = orderIds_[bi];
+        Block& b = blocks_[id];
+        if (b.head + b.n < b.room && b.n + 1 < kBlockMax) {
+            b.s[b.head + b.n] = slot;
+            if (keyed_)
+                b.k[b.head + b.n] = key;
+            ++b.n;
+            setOwner(slot, id);
+            ++count_;
+            fenAdd(bi, 1);
+            return;
+        }
+    }
     if (pos == 0)
         pos = 1;
     if (pos > count_ + 1)

@@ -24,8 +24,18 @@ public:
     // Replaces the content by the given slots (in order), with their keys in
     // a keyed list (same length).
     void assign(const std::vector<std::uint32_t>& slots, const std::vector<std::uint64_t>* keys = nullptr);
-    // Slot at a 1-based position (1..size()); 0 outside.
-    std::uint32_t at(std::uint32_t pos) const;
+    // Slot at a 1-based position (1..size()); 0 outside. The last entry (a
+    // cursor at the end, the record appended last) is the last one of the
+    // last block when that holds any.
+    std::uint32_t at(std::uint32_t pos) const
+    {
+        if (pos == count_ && pos != 0) {
+            const Block& last = blocks_[orderIds_.back()];
+            if (last.n > 0)
+                return last.slot(last.n - 1);
+        }
+        return located(pos);
+    }
     // Key of the entry at a 1-based position (0 in an unkeyed list).
     std::uint64_t keyAt(std::uint32_t pos) const;
     // Inserts a slot so that it occupies the 1-based position pos (1..size()+1).
@@ -85,9 +95,13 @@ private:
     void blockInsert(Block& b, std::uint32_t off, std::uint32_t slot, std::uint64_t key) const;
     void blockErase(Block& b, std::uint32_t off) const;
     void locate(std::uint32_t pos, std::uint32_t& blockIdx, std::uint32_t& offset) const;
+    // at() through locate().
+    std::uint32_t located(std::uint32_t pos) const;
     // Entries before the block at order index idx.
     std::uint32_t startOf(std::uint32_t idx) const;
     void setOwner(std::uint32_t slot, std::uint32_t blockId);
+    // Room in the slot-to-block map up to slot (kept apart: rarely taken).
+    [[gnu::noinline]] void growOwners(std::uint32_t slot);
     void fenAdd(std::uint32_t idx, int delta);
     void fenRebuild();
     void fenAppend(std::uint32_t count);

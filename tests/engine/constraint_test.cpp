@@ -1,7 +1,7 @@
 // Record and field constraints carried by a table's attributes: checked on
 // insert and modify, their message handed out once, switched off by
-// dspropCONSTRAINTS_DISABLED, field constraints through VerifyField, and
-// damaged constraint entries refused.
+// dspropCONSTRAINTS_DISABLED, field constraints through VerifyField, attributes
+// changed after edits taking effect, and damaged constraint entries refused.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -281,6 +281,34 @@ TEST(FieldConstraints, VerifyFieldChecksTheFieldsConstraints)
     }
     ASSERT_EQ(t->SetProp(dspropCONSTRAINTS_DISABLED, 1), DBERR_NONE);
     EXPECT_EQ(c->VerifyField(2, "x"), DBERR_NONE);
+}
+
+TEST(RecordConstraints, AttributesAddedOrDroppedAfterEditsHoldFromTheNextOne)
+{
+    auto t = TableWith({});
+    auto c = CursorOn(t.get());
+    auto add = [&](const Attr& a) {
+        return t->AddOptParameter(0, a.name.c_str(), a.type, static_cast<std::uint32_t>(a.value.size()),
+                                  a.value.data());
+    };
+    // every step edits first, so that the constraints were read before the change
+    ASSERT_EQ(Insert(c.get(), -1, "x"), DBERR_NONE);
+    EXPECT_EQ(c->VerifyField(2, "x"), DBERR_NONE);
+    ASSERT_EQ(add(ConstraintAttr("QORRECORD_CL", Entry("positive", BlobOf(CodigoPositive())))), DBERR_NONE);
+    EXPECT_EQ(Insert(c.get(), -2, "a"), DBERR_CONSTRAINTFAILED);
+    EXPECT_EQ(ErrorText(t.get(), DBERR_CONSTRAINTFAILED), "positive");
+    EXPECT_EQ(c->VerifyField(2, "x"), DBERR_NONE);
+    ASSERT_EQ(add(ConstraintAttr("QORDOMAIN_CL", Entry("not x", BlobOf(NomeIsNotX())))), DBERR_NONE);
+    EXPECT_EQ(c->VerifyField(2, "x"), DBERR_CONSTRAINTFAILED);
+    EXPECT_EQ(ErrorText(t.get(), DBERR_CONSTRAINTFAILED), "not x");
+    EXPECT_EQ(Insert(c.get(), 3, "b"), DBERR_NONE);
+    ASSERT_EQ(t->DropOptParameter(0, "QORRECORD_CL"), DBERR_NONE);
+    EXPECT_EQ(Insert(c.get(), -4, "c"), DBERR_NONE);
+    EXPECT_EQ(c->VerifyField(2, "x"), DBERR_CONSTRAINTFAILED);
+    ASSERT_EQ(t->DropOptParameter(0, "QORDOMAIN_CL"), DBERR_NONE);
+    EXPECT_EQ(c->VerifyField(2, "x"), DBERR_NONE);
+    // each insert took the place of the record the cursor stood on
+    EXPECT_EQ(VisibleK(c.get()), (std::vector<std::int32_t>{-4, 3, -1}));
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 // cursors following the changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "edit_fixture.h"
 
@@ -178,6 +182,88 @@ TEST(Editing, IndexesFollowEditsAndUniqueKeysHold)
     ASSERT_EQ(c->UndoLastChange(1), DBERR_NONE);
     EXPECT_EQ(VisibleS(byS.get()), (std::vector<std::string>{"c", "m", "x"}));
     EXPECT_EQ(VisibleK(c.get()), (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+// Thousands of records appended at the end (many order blocks filled and
+// split), a few inserted in between, the last ones deleted and appended
+// again: every order, position, sequence number and bookmark stays in step
+// with a plain list.
+TEST(Editing, AppendsAcrossManyBlocksKeepOrdersPositionsAndBookmarks)
+{
+    auto t = MakeTable({}, 50);
+    const DSIDXDesc up = IndexOn("up", {1}), down = IndexOn("down", {1}, {true});
+    ASSERT_EQ(t->CreateIndex(&up), DBERR_NONE);
+    ASSERT_EQ(t->CreateIndex(&down), DBERR_NONE);
+    auto c = OpenCursor(t.get());
+    std::vector<std::int32_t> model;
+    std::vector<std::pair<std::vector<std::uint8_t>, std::int32_t>> marks;
+    auto append = [&](std::int32_t k) {
+        ASSERT_EQ(c->MoveToEOF(), DBERR_NONE);
+        ASSERT_EQ(Insert(c.get(), k, "r" + std::to_string(k)), DBERR_NONE);
+        model.push_back(k);
+        std::uint32_t seq = 0;
+        ASSERT_EQ(c->GetSequenceNumber(&seq), DBERR_NONE);
+        ASSERT_EQ(seq, model.size());
+        if (k % 397 == 0) {
+            std::vector<std::uint8_t> b(DSBOOKMARKSIZE);
+            ASSERT_EQ(c->GetCurrentBookMark(b.data()), DBERR_NONE);
+            marks.emplace_back(std::move(b), k);
+        }
+    };
+    std::int32_t next = 1;
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 700; ++i)
+            append(next++);
+        // one in between: it takes the place of the record the cursor stands on
+        const std::int32_t on = model[model.size() / 3];
+        ASSERT_TRUE(GoTo(c.get(), on));
+        ASSERT_EQ(Insert(c.get(), -round - 1, "mid"), DBERR_NONE);
+        model.insert(std::find(model.begin(), model.end(), on), -round - 1);
+    }
+    // the last 1,100 go, then as many come back
+    for (int i = 0; i < 1100; ++i) {
+        ASSERT_EQ(c->MoveToEOF(), DBERR_NONE);
+        ASSERT_EQ(c->MoveRelative(-1), DBERR_NONE);
+        ASSERT_EQ(c->DeleteRecord(), DBERR_NONE);
+        model.pop_back();
+    }
+    marks.erase(
+        std::remove_if(marks.begin(), marks.end(),
+                       [&](const auto& m) { return std::find(model.begin(), model.end(), m.second) == model.end(); }),
+        marks.end());
+    for (int i = 0; i < 1100; ++i)
+        append(next++);
+
+    EXPECT_EQ(VisibleK(c.get()), model);
+    std::vector<std::int32_t> backwards;
+    ASSERT_EQ(c->MoveToEOF(), DBERR_NONE);
+    while (c->MoveRelative(-1) == DBERR_NONE) {
+        std::int32_t k = 0;
+        ASSERT_EQ(c->GetField(nullptr, 1, &k, nullptr), DBERR_NONE);
+        backwards.push_back(k);
+    }
+    EXPECT_EQ(backwards, std::vector<std::int32_t>(model.rbegin(), model.rend()));
+    std::vector<std::int32_t> sorted = model;
+    std::sort(sorted.begin(), sorted.end());
+    auto byUp = OpenCursor(t.get());
+    ASSERT_EQ(byUp->UseIndexOrder("up"), DBERR_NONE);
+    EXPECT_EQ(VisibleK(byUp.get()), sorted);
+    ASSERT_EQ(byUp->UseIndexOrder("down"), DBERR_NONE);
+    EXPECT_EQ(VisibleK(byUp.get()), std::vector<std::int32_t>(sorted.rbegin(), sorted.rend()));
+    ASSERT_FALSE(marks.empty());
+    for (const auto& [mark, k] : marks) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(c->MoveToBookMark(mark.data()), DBERR_NONE);
+        std::int32_t v = 0;
+        ASSERT_EQ(c->GetField(nullptr, 1, &v, nullptr), DBERR_NONE);
+        EXPECT_EQ(v, k);
+        std::uint32_t seq = 0;
+        ASSERT_EQ(c->GetSequenceNumber(&seq), DBERR_NONE);
+        EXPECT_EQ(seq, static_cast<std::uint32_t>(std::find(model.begin(), model.end(), k) - model.begin()) + 1);
+    }
+    std::int32_t count = 0;
+    ASSERT_EQ(c->GetRecordCount(&count), DBERR_NONE);
+    EXPECT_EQ(count, static_cast<std::int32_t>(model.size()));
 }
 
 TEST(Editing, OtherCursorsFollowEveryChange)
