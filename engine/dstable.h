@@ -121,6 +121,11 @@ public:
     // Counts changes of the field layout (AddField, MakeEmbedded).
     std::uint32_t layoutStamp() const { return layoutStamp_; }
     std::size_t MemoryBytes() const;
+    // Whether a table of plain columns (no blobs or nested tables) reads and
+    // writes its rows through a plan made once per table (the default), or
+    // value by value as other tables do. Both give the same records and the
+    // same packets; tests compare them.
+    void SetPlannedRows(bool on) { plannedRows_ = on; }
 
     // --- editing and the change log (changelog.cpp) ---
     // Stores a composed record in a new slot (auto-increment value, calculated
@@ -341,6 +346,7 @@ private:
     DSBASE* master_ = nullptr; // not owning
     // properties
     bool logChanges_ = true, readOnly_ = false, constraintsDisabled_ = false, partial_ = false;
+    bool plannedRows_ = true;
     bool autoIncDisabled_ = false, dontInclMetadata_ = false, inclBlobsInDelta_ = false;
     bool compressArrays_ = false, disableDeletes_ = false, disableInserts_ = false, disableEdits_ = false;
     bool disableStringTrim_ = false, utf8Metadata_ = false, utf8ErrorMsg_ = false;

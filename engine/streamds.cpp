@@ -338,6 +338,40 @@ public:
         }
     }
 
+    // Copies a text of at most len bytes up to its first zero byte (or all
+    // len bytes) to at; returns its length. Whole words are copied, so up to
+    // len bytes at `at` may be written (the caller writes over those past the
+    // text); v is only read within its len bytes.
+    static std::size_t CopyToTerminator(std::uint8_t* at, const std::uint8_t* v, std::size_t len)
+    {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        std::size_t n = 0;
+        for (; n + 8 <= len; n += 8) {
+            std::uint64_t x;
+            std::memcpy(&x, v + n, 8);
+            std::memcpy(at + n, &x, 8);
+            // the lowest flagged byte is the first zero (flags above it may be wrong)
+            if (const std::uint64_t z = (x - kOnes) & ~x & kHighs)
+                return n + static_cast<std::size_t>(__builtin_ctzll(z) >> 3);
+        }
+        if (n == len)
+            return n;
+        if (len >= 8) {
+            // the last word of the text, overlapping bytes already copied
+            // (none of them zero)
+            const std::size_t last = len - 8;
+            std::uint64_t x;
+            std::memcpy(&x, v + last, 8);
+            std::memcpy(at + last, &x, 8);
+            if (const std::uint64_t z = (x - kOnes) & ~x & kHighs)
+                return last + static_cast<std::size_t>(__builtin_ctzll(z) >> 3);
+            return len;
+        }
+        while (n < len && v[n])
+            at[n] = v[n], ++n;
+        return n;
+    }
+
     // How each column of a table without blobs or nested tables is written.
     struct FlatColumn {
         enum class Kind : std::uint8_t { Text, Counted, Skip, Bcd, Byte, Fixed4, Fixed } kind;
@@ -397,19 +431,8 @@ public:
             using K = FlatColumn::Kind;
             switch (c.kind) {
             case K::Text: {
-                // the length goes before the text: its place is kept, the text
-                // copied eight bytes at a time while none of them ends it
                 std::uint8_t* at = w + (c.twoByteLength ? 2 : 1);
-                std::size_t n = 0;
-                for (; n + 8 <= len; n += 8) {
-                    std::uint64_t x;
-                    std::memcpy(&x, v + n, 8);
-                    std::memcpy(at + n, &x, 8);
-                    if ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull)
-                        break;
-                }
-                while (n < len && v[n])
-                    at[n] = v[n], ++n;
+                std::size_t n = CopyToTerminator(at, v, len);
                 if (n == 0) {
                     // an empty text is written as one zero byte
                     n = 1;
@@ -508,23 +531,35 @@ EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
         // flag bit 0 stays clear
         if (dontInclMetadata_)
             Wr32(out.data() + 18, Rd32(out.data() + 18) & ~kPacketHasMetadata);
-        bool flat = true;
+        bool flat = plannedRows_;
         for (auto c : cols)
             flat = flat && d_.fields[c].iFldType != fldBLOB && d_.fields[c].iFldType != fldTABLE;
         if (flat) {
-            // fixed upper bound per row: write through a pointer, then trim
-            // (an uninitialised buffer: only the bytes written are touched)
-            const std::size_t room = slots.size() * TableStreamer::MaxRow(d_, cols) + 8;
-            std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[room]);
-            AdviseHugePages(buf.get(), room);
-            std::uint8_t* end = buf.get();
+            // Rows are written straight into the packet through a pointer.
+            // The room for all of them at their longest is reserved once (only
+            // the pages written are ever touched); the packet's size follows
+            // the rows in steps that stay in the cache, and is trimmed to the
+            // last row at the end.
+            const std::size_t maxRow = TableStreamer::MaxRow(d_, cols) + 8;
+            const std::size_t head = out.size();
+            out.reserve(head + slots.size() * (maxRow - 8) + 8);
+            AdviseHugePages(out.data(), out.capacity());
+            constexpr std::size_t kStep = std::size_t{256} << 10;
+            std::size_t at = head;
+            std::uint8_t* end = out.data() + at;
+            std::uint8_t* limit = end;
             const auto plan = TableStreamer::FlatPlan(d_, cols);
-            for (auto slot : slots)
+            for (auto slot : slots) {
+                if (static_cast<std::size_t>(limit - end) < maxRow) {
+                    at = static_cast<std::size_t>(end - out.data());
+                    out.resize(std::max(at + maxRow, std::min(out.capacity(), at + kStep)));
+                    end = out.data() + at;
+                    limit = out.data() + out.size();
+                }
                 if (!(end = TableStreamer::RowFlat(d_, plan, slot, zeroStatus, end)))
                     return DBERR_OUTOFRANGE;
-            out.reserve(out.size() + static_cast<std::size_t>(end - buf.get()));
-            AdviseHugePages(out.data(), out.capacity());
-            out.insert(out.end(), buf.get(), end);
+            }
+            out.resize(static_cast<std::size_t>(end - out.data()));
         } else {
             out.reserve(out.size() + slots.size() * (static_cast<std::size_t>(d_.recSize) + 4));
             for (auto slot : slots)
