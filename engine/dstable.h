@@ -44,6 +44,8 @@ public:
     EngineResult GetIndexDescs(DSIDXDesc* indexes) noexcept override;
     EngineResult GetDelta(IDSBase** delta) noexcept override;
     EngineResult StreamDS(DSPacket* packet) noexcept override;
+    // StreamDS's packet handed to a sink in pieces (see engine::StreamDSTo).
+    EngineResult StreamDSTo(const PacketSink& sink) noexcept;
     EngineResult AcceptChanges() noexcept override;
     EngineResult PutBlank(std::uint8_t* recBuf, std::uint32_t recNo, std::uint32_t fieldNo,
                           std::uint32_t blankState) noexcept override;
@@ -243,6 +245,8 @@ protected:
     const DSGuid& OwnIid() const noexcept override { return IID_IDSBase; }
 
 private:
+    // StreamDS into out; with a sink, handed to it as well (streamds.cpp).
+    EngineResult WritePacket(DSPacket& out, const PacketSink* sink) noexcept;
     friend class TableLoader;
     friend class TableStreamer;
     EngineResult BuildFromMetadata(const DSEXTRACT& x, int level, bool nested);

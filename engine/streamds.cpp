@@ -500,11 +500,51 @@ private:
     std::unordered_map<const DSBASE*, std::unordered_map<std::uint32_t, std::uint32_t>> originals_;
 };
 
+// Writes the rows of a table of plain columns through its plan into the room
+// `more` gives: more(end, limit) takes the bytes before end as written and
+// sets end and limit around room for at least maxRow bytes (false: stop).
+// Returns the end of the last row, or nullptr with the reason in *result.
+template <class More>
+static std::uint8_t* WritePlannedRows(const TableData& d, const std::vector<std::uint32_t>& cols,
+                                      const std::vector<std::uint32_t>& slots, bool zeroStatus, std::size_t maxRow,
+                                      More&& more, EngineResult* result)
+{
+    const auto plan = TableStreamer::FlatPlan(d, cols);
+    std::uint8_t* end = nullptr;
+    std::uint8_t* limit = nullptr;
+    if (!more(end, limit)) {
+        *result = DBERR_CANCELLED;
+        return nullptr;
+    }
+    for (auto slot : slots) {
+        if (static_cast<std::size_t>(limit - end) < maxRow && !more(end, limit)) {
+            *result = DBERR_CANCELLED;
+            return nullptr;
+        }
+        if (!(end = TableStreamer::RowFlat(d, plan, slot, zeroStatus, end))) {
+            *result = DBERR_OUTOFRANGE; // more digits than a packet holds
+            return nullptr;
+        }
+    }
+    return end;
+}
+
 EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
 {
-    std::lock_guard lock(mu_);
     if (!packet)
         return DBERR_INVALIDPARAM;
+    return WritePacket(*packet, nullptr);
+}
+
+EngineResult DSBASE::StreamDSTo(const PacketSink& sink) noexcept
+{
+    DSPacket packet;
+    return WritePacket(packet, &sink);
+}
+
+EngineResult DSBASE::WritePacket(DSPacket& out, const PacketSink* sink) noexcept
+{
+    std::lock_guard lock(mu_);
     const auto cols = TableStreamer::Columns(*this);
     if (cols.empty())
         return DBERR_NA;
@@ -515,7 +555,6 @@ EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
         DSRef<IDSWriter> wref(w, true);
         if (EngineResult r = w->Init_Sequential(PACKETVERSION_1, static_cast<std::uint32_t>(cols.size())))
             return r;
-        DSPacket& out = *packet;
         std::vector<std::uint32_t> slots;
         bool zeroStatus = false;
         TableStreamer::SelectRows(*this, nullptr, true, slots, zeroStatus);
@@ -531,34 +570,52 @@ EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
         // flag bit 0 stays clear
         if (dontInclMetadata_)
             Wr32(out.data() + 18, Rd32(out.data() + 18) & ~kPacketHasMetadata);
+        Wr32(out.data() + 14, static_cast<std::uint32_t>(slots.size()));
         bool flat = plannedRows_;
         for (auto c : cols)
             flat = flat && d_.fields[c].iFldType != fldBLOB && d_.fields[c].iFldType != fldTABLE;
+        const std::size_t maxRow = flat ? TableStreamer::MaxRow(d_, cols) : 0;
+        constexpr std::size_t kStep = std::size_t{256} << 10;
+        if (flat && sink && xmlStreamMode_ == xmlOFF) {
+            // The header and then the rows, a buffer at a time: the whole
+            // packet is never held.
+            if (!(*sink)(out.data(), out.size()))
+                return DBERR_CANCELLED;
+            std::vector<std::uint8_t> buffer(kStep + maxRow);
+            std::uint8_t* const begin = buffer.data();
+            auto more = [&](std::uint8_t*& end, std::uint8_t*& limit) {
+                if (end && end > begin && !(*sink)(begin, static_cast<std::size_t>(end - begin)))
+                    return false;
+                end = begin;
+                limit = begin + buffer.size();
+                return true;
+            };
+            EngineResult r = DBERR_NONE;
+            std::uint8_t* end = WritePlannedRows(d_, cols, slots, zeroStatus, maxRow, more, &r);
+            if (!end)
+                return r;
+            return more(end, end) ? DBERR_NONE : DBERR_CANCELLED;
+        }
         if (flat) {
             // Rows are written straight into the packet through a pointer.
             // The room for all of them at their longest is reserved once (only
             // the pages written are ever touched); the packet's size follows
             // the rows in steps that stay in the cache, and is trimmed to the
             // last row at the end.
-            const std::size_t maxRow = TableStreamer::MaxRow(d_, cols) + 8;
             const std::size_t head = out.size();
-            out.reserve(head + slots.size() * (maxRow - 8) + 8);
+            out.reserve(head + slots.size() * maxRow);
             AdviseHugePages(out.data(), out.capacity());
-            constexpr std::size_t kStep = std::size_t{256} << 10;
-            std::size_t at = head;
-            std::uint8_t* end = out.data() + at;
-            std::uint8_t* limit = end;
-            const auto plan = TableStreamer::FlatPlan(d_, cols);
-            for (auto slot : slots) {
-                if (static_cast<std::size_t>(limit - end) < maxRow) {
-                    at = static_cast<std::size_t>(end - out.data());
-                    out.resize(std::max(at + maxRow, std::min(out.capacity(), at + kStep)));
-                    end = out.data() + at;
-                    limit = out.data() + out.size();
-                }
-                if (!(end = TableStreamer::RowFlat(d_, plan, slot, zeroStatus, end)))
-                    return DBERR_OUTOFRANGE;
-            }
+            auto more = [&](std::uint8_t*& end, std::uint8_t*& limit) {
+                const std::size_t at = end ? static_cast<std::size_t>(end - out.data()) : head;
+                out.resize(std::max(at + maxRow, std::min(out.capacity(), at + kStep)));
+                end = out.data() + at;
+                limit = out.data() + out.size();
+                return true;
+            };
+            EngineResult r = DBERR_NONE;
+            std::uint8_t* end = WritePlannedRows(d_, cols, slots, zeroStatus, maxRow, more, &r);
+            if (!end)
+                return r;
             out.resize(static_cast<std::size_t>(end - out.data()));
         } else {
             out.reserve(out.size() + slots.size() * (static_cast<std::size_t>(d_.recSize) + 4));
@@ -567,17 +624,34 @@ EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
             if (s.error() != DBERR_NONE)
                 return s.error();
         }
-        Wr32(out.data() + 14, static_cast<std::uint32_t>(slots.size()));
         if (xmlStreamMode_ != xmlOFF) { // the same packet in its XML form
             DSPacket bin;
             bin.swap(out);
             if (EngineResult r = PacketToXml(bin.data(), bin.size(), xmlStreamMode_, codePage_, &out, utf8Metadata_))
                 return r;
         }
+        if (sink && !(*sink)(out.data(), out.size()))
+            return DBERR_CANCELLED;
     } catch (...) {
         return DBERR_NOMEMORY;
     }
     return DBERR_NONE;
+}
+
+EngineResult StreamDSTo(IDSBase* table, const PacketSink& sink) noexcept
+{
+    if (!table)
+        return DBERR_INVALIDPARAM;
+    if (auto* own = dynamic_cast<DSBASE*>(table))
+        return own->StreamDSTo(sink);
+    try {
+        DSPacket packet;
+        if (EngineResult r = table->StreamDS(&packet))
+            return r;
+        return sink(packet.data(), packet.size()) ? DBERR_NONE : DBERR_CANCELLED;
+    } catch (...) {
+        return DBERR_NOMEMORY;
+    }
 }
 
 } // namespace engine

@@ -216,3 +216,44 @@ TEST(PacketPlan, DamagedRowsGiveTheSameResultEitherWay)
         EXPECT_EQ(results[0], results[1]);
     }
 }
+
+// A packet handed to a sink in pieces is the packet StreamDS writes; a sink
+// that stops the writing gets no more pieces.
+TEST(PacketPlan, PiecesMakeTheWholePacket)
+{
+    PacketBuilder plain;
+    plain.cols = {{"codigo", 0x00010004u}, {"nome", 0x00490001u, 0, {Width(50)}}};
+    for (std::int64_t k = 0; k < 20000; ++k) // several pieces
+        plain.rows.push_back(Row{0, {Int(k, 4), Var(Text(static_cast<std::size_t>(k % 51)))}});
+    PacketBuilder withBlob;
+    withBlob.cols = {{"k", 0x00010004u}, {"b", 0x004B0004u, 0, {SubType("Binary")}}};
+    withBlob.rows = {Row{0, {Int(1, 4), VarBytes({1, 2, 3})}}, Row{0, {Int(2, 4), Null()}}};
+    for (const auto* b : {&plain, &withBlob}) {
+        Bytes p;
+        ASSERT_EQ(b->Build(p), DBERR_NONE);
+        DSRef<IDSBase> t = LoadAs(p, true);
+        for (std::uintptr_t mode : {xmlOFF, xmlON}) {
+            ASSERT_EQ(t->SetProp(dspropXML_STREAMMODE, mode), DBERR_NONE);
+            DSPacket whole;
+            ASSERT_EQ(t->StreamDS(&whole), DBERR_NONE);
+            Bytes joined;
+            int pieces = 0;
+            EXPECT_EQ(StreamDSTo(t.get(),
+                                 [&](const std::uint8_t* bytes, std::size_t size) {
+                                     joined.insert(joined.end(), bytes, bytes + size);
+                                     ++pieces;
+                                     return true;
+                                 }),
+                      DBERR_NONE);
+            EXPECT_EQ(joined, whole);
+            int taken = 0;
+            EXPECT_EQ(StreamDSTo(t.get(),
+                                 [&](const std::uint8_t*, std::size_t) {
+                                     ++taken;
+                                     return taken < pieces;
+                                 }),
+                      DBERR_CANCELLED);
+            EXPECT_EQ(taken, pieces);
+        }
+    }
+}
