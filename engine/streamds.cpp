@@ -3,6 +3,10 @@
 #include <memory>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/bcd.h"
 #include "engine/dstable.h"
 #include "engine/fieldcompare.h"
@@ -344,6 +348,29 @@ public:
     // text); v is only read within its len bytes.
     static std::size_t CopyToTerminator(std::uint8_t* at, const std::uint8_t* v, std::size_t len)
     {
+#if defined(__SSE2__)
+        if (len >= 16 && len <= 63) {
+            // the whole field in 16-byte pieces (the last one overlapping),
+            // its zero bytes gathered into one mask: no branch on the text
+            const __m128i zero = _mm_setzero_si128();
+            std::uint64_t zeros = std::uint64_t{1} << len;
+            std::size_t off = 0;
+            for (; off + 16 <= len; off += 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + off));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + off), x);
+                zeros |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero))))
+                         << off;
+            }
+            if (off < len) {
+                const std::size_t last = len - 16;
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + last));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + last), x);
+                zeros |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero))))
+                         << last;
+            }
+            return static_cast<std::size_t>(__builtin_ctzll(zeros));
+        }
+#endif
         constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
         std::size_t n = 0;
         for (; n + 8 <= len; n += 8) {

@@ -3,6 +3,7 @@
 // same records and the same packets, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -103,6 +104,23 @@ std::vector<Layout> Layouts()
         empty.vals[17] = VarBytes({});
         b.rows.push_back(empty);
         v.push_back({"every plain type", b});
+    }
+    {
+        // fields whose width is around the size of the pieces texts are
+        // taken in, with texts of every length up to it
+        PacketBuilder b;
+        const std::vector<std::uint32_t> widths = {6, 7, 8, 14, 15, 16, 31, 32, 47, 62, 63, 64, 80};
+        for (std::uint32_t w : widths) {
+            b.cols.push_back({"s", 0x00490001u, 0, {Width(w)}});
+            b.cols.back().name += std::to_string(w);
+        }
+        for (std::size_t n = 0; n <= 80; ++n) {
+            Row r;
+            for (std::uint32_t w : widths)
+                r.vals.push_back(Var(Text(std::min<std::size_t>(n, w), static_cast<char>('a' + n % 7))));
+            b.rows.push_back(r);
+        }
+        v.push_back({"text widths", b});
     }
     {
         // row states as a packet carries them
