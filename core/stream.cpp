@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -186,8 +187,10 @@ std::vector<uint8_t> LoadFile(const std::string& path)
 {
     TFileStream f(path, TFileMode::fmOpenRead);
     std::vector<uint8_t> out;
-    // a regular file is read into its size at once; whatever follows (a file
-    // still growing, a pipe) in pieces
+    // a regular file's size is reserved at once; its bytes come in pieces
+    // through a small buffer, so that the large one is written once (not
+    // cleared first and filled after); whatever follows the size (a file
+    // still growing, a pipe) comes the same way
     const int64_t size = f.RegularFileSize();
     if (size > 0) {
         out.reserve(static_cast<size_t>(size));
@@ -199,13 +202,12 @@ std::vector<uint8_t> LoadFile(const std::string& path)
         if (end > begin)
             madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #endif
-        out.resize(static_cast<size_t>(size));
-        out.resize(f.Read(out.data(), out.size()));
     }
-    uint8_t buf[65536];
+    constexpr size_t kPiece = size_t{256} << 10;
+    const std::unique_ptr<uint8_t[]> buf(new uint8_t[kPiece]);
     size_t n;
-    while ((n = f.Read(buf, sizeof buf)) > 0)
-        out.insert(out.end(), buf, buf + n);
+    while ((n = f.Read(buf.get(), kPiece)) > 0)
+        out.insert(out.end(), buf.get(), buf.get() + n);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "components/filer.h"
+#include "core/atomic_file.h"
 #include "core/ustring.h"
 #include "data/data_source.h"
 #include "data/field_dataset.h"
@@ -197,6 +198,36 @@ std::vector<uint8_t> TCustomClientDataSet::StreamTable(engine::IDSBase* table, T
     return packet;
 }
 
+void TCustomClientDataSet::StreamTableToFile(const std::string& path, TDataPacketFormat format)
+{
+    engine::IDSBase* table = FDSBase.get();
+    core::TAtomicFileStream file(path);
+    std::uintptr_t mode = engine::xmlOFF;
+    if (format == TDataPacketFormat::dfXML)
+        mode = engine::xmlON;
+    else if (format == TDataPacketFormat::dfXMLUTF8)
+        mode = engine::xmlUTF8;
+    CheckTable(table, table->SetProp(engine::dspropXML_STREAMMODE, mode));
+    // a piece that cannot be written stops the table's writing; its error is the one raised
+    std::exception_ptr failed;
+    const engine::EngineResult r = engine::StreamDSTo(table, [&](const std::uint8_t* bytes, std::size_t size) {
+        try {
+            file.WriteBuffer(bytes, size);
+            return true;
+        } catch (...) {
+            failed = std::current_exception();
+            return false;
+        }
+    });
+    // The stream mode is a one-shot choice: binary again for the next save.
+    if (mode != engine::xmlOFF)
+        table->SetProp(engine::dspropXML_STREAMMODE, engine::xmlOFF);
+    if (failed)
+        std::rethrow_exception(failed);
+    CheckTable(table, r);
+    file.Commit();
+}
+
 void TCustomClientDataSet::CheckTable(engine::IDSBase* table, engine::EngineResult status) const
 {
     if (status == engine::DBERR_NONE)
@@ -356,13 +387,11 @@ void TCustomClientDataSet::SaveToFile(const std::u16string& fileName, TDataPacke
         DatabaseError(msg::MissingDataPacket, this);
     if (Active())
         CheckBrowseMode();
-    std::vector<uint8_t> bytes;
-    if (IsCursorOpen())
-        bytes = SaveDataPacket(format);
-    else if (FSavedPacket)
-        bytes = *FSavedPacket;
     // Through a temporary file beside the target: a failed save keeps the previous file.
-    core::SaveFileAtomically(FilePath(name), bytes);
+    if (IsCursorOpen())
+        StreamTableToFile(FilePath(name), format);
+    else
+        core::SaveFileAtomically(FilePath(name), *FSavedPacket);
 }
 
 // ------------------------------------------------------------------ opening

@@ -352,6 +352,9 @@ private:
     TRecInfo& RecInfo(TRecordBuffer buffer) const { return *reinterpret_cast<TRecInfo*>(buffer + FRecInfoOfs); }
     std::vector<uint8_t> SaveDataPacket(TDataPacketFormat format);
     std::vector<uint8_t> StreamTable(engine::IDSBase* table, TDataPacketFormat format) const;
+    // The open table's packet written to a file through a temporary one, as
+    // it is made (never held whole when it is binary).
+    void StreamTableToFile(const std::string& path, TDataPacketFormat format);
     std::vector<uint8_t> ConvertHeldPacket(TDataPacketFormat format) const;
     // Check for a table that may be another than FDSBase (its own messages).
     void CheckTable(engine::IDSBase* table, engine::EngineResult status) const;

@@ -219,23 +219,58 @@ private:
 namespace {
 
 // Copies a packet's text into a string field of `room` bytes (its width, the
-// terminator after it): up to the first zero byte, at most room - 1 bytes.
-// The bytes after the text are left as they are. Returns the length copied.
-inline std::size_t CopyText(std::uint8_t* dst, const std::uint8_t* src, std::size_t len, std::size_t room)
+// terminator after it) whose bytes are all zero: up to the first zero byte,
+// at most room - 1 bytes; `avail` bytes can be read from src. Whole words are
+// moved, the bytes after the text in them cleared, so the field's bytes after
+// the text stay zero. Returns the length copied.
+inline std::size_t CopyText(std::uint8_t* dst, const std::uint8_t* src, std::size_t len, std::size_t room,
+                            std::size_t avail)
 {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    // the lowest flagged byte is the first zero (flags above it may be wrong)
+    auto firstZero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    auto low = [](std::size_t bytes) { return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1; };
     const std::size_t max = std::min(len, room - 1);
+    if (max < 8) {
+        if (room - 1 < 8 || avail < 8) {
+            std::size_t n = 0;
+            for (; n < max && src[n]; ++n)
+                dst[n] = src[n];
+            return n;
+        }
+        // one word, its bytes past max taken as zero: one of them is
+        std::uint64_t w;
+        std::memcpy(&w, src, 8);
+        w &= low(max);
+        const std::size_t n = static_cast<std::size_t>(__builtin_ctzll(firstZero(w)) >> 3);
+        w &= low(n);
+        std::memcpy(dst, &w, 8);
+        return n;
+    }
     std::size_t n = 0;
-    // eight bytes at a time while none of them is zero
     for (; n + 8 <= max; n += 8) {
         std::uint64_t w;
         std::memcpy(&w, src + n, 8);
-        if ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull)
-            break;
+        if (const std::uint64_t z = firstZero(w)) {
+            const std::size_t k = static_cast<std::size_t>(__builtin_ctzll(z) >> 3);
+            w &= low(k);
+            std::memcpy(dst + n, &w, 8);
+            return n + k;
+        }
         std::memcpy(dst + n, &w, 8);
     }
-    for (; n < max && src[n]; ++n)
-        dst[n] = src[n];
-    return n;
+    if (n == max)
+        return n;
+    // the last word, over bytes already copied (none of them zero)
+    const std::size_t last = max - 8;
+    std::uint64_t w;
+    std::memcpy(&w, src + last, 8);
+    std::size_t k = 8;
+    if (const std::uint64_t z = firstZero(w))
+        k = static_cast<std::size_t>(__builtin_ctzll(z) >> 3);
+    w &= low(k);
+    std::memcpy(dst + last, &w, 8);
+    return last + k;
 }
 
 } // namespace
@@ -278,8 +313,10 @@ static bool LoadFlatRows(const DSEXTRACT& x, TableData& d, EngineResult* result)
     const std::size_t rows = std::min<std::size_t>(x.header().rows, fit);
     const std::size_t base = d.SlotCount();
     const std::size_t rs = static_cast<std::size_t>(d.recSize);
-    d.rows.reserve((base + rows) * rs);
-    AdviseHugePages(d.rows.data(), d.rows.capacity());
+    // a new store comes cleared from the system: its records need no clearing
+    const bool cleared = d.rows.ReserveCleared((base + rows) * rs);
+    if (!cleared)
+        d.rows.reserve((base + rows) * rs);
     d.rows.resize((base + rows) * rs); // written record by record below
     d.attrs.resize(base + rows, 0);
     *result = DBERR_DATAPACKETMISMATCH;
@@ -292,7 +329,8 @@ static bool LoadFlatRows(const DSEXTRACT& x, TableData& d, EngineResult* result)
     const Plan* const pl = plan.data();
     const std::size_t np = plan.size();
     for (std::size_t i = 0; i < rows; ++i, rec += rs) {
-        std::memset(rec, 0, rs);
+        if (!cleared)
+            std::memset(rec, 0, rs);
         if (size - pos < 1 + sb)
             return true;
         attr[i] = p[pos];
@@ -321,7 +359,7 @@ static bool LoadFlatRows(const DSEXTRACT& x, TableData& d, EngineResult* result)
             pos += l;
             switch (c.kind) {
             case Kind::Fixed4: std::memcpy(v, src, 4); break;
-            case Kind::Text: CopyText(v, src, l, static_cast<std::size_t>(c.len)); break;
+            case Kind::Text: CopyText(v, src, l, static_cast<std::size_t>(c.len), size - (pos - l)); break;
             case Kind::Counted: {
                 const std::size_t n = std::min<std::size_t>(l, static_cast<std::size_t>(c.len) - 2);
                 Wr16(v, static_cast<std::uint32_t>(n));
@@ -592,7 +630,7 @@ EngineResult DSBASE::AppendData(const std::uint8_t* packet, std::size_t size, DS
                 const std::size_t minRow = 1 + (d_.fields.size() + 3) / 4;
                 const std::size_t fit = (size - x.metadataEnd()) / minRow;
                 const std::size_t hint = std::min<std::size_t>(x.header().rows, fit) + 25;
-                if (!LoadFlatRows(x, d_, &r)) {
+                if (!plannedRows_ || !LoadFlatRows(x, d_, &r)) {
                     d_.rows.reserve(hint * static_cast<std::size_t>(d_.recSize));
                     d_.attrs.reserve(hint);
                     TableLoader loader(this, x);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -186,6 +187,15 @@ EngineResult CreateDSWriter(IDSWriter** out) noexcept;
 
 // Number of live engine objects.
 std::uint32_t LiveObjectCount() noexcept;
+
+// Receives a packet in pieces, in order; false stops the writing.
+using PacketSink = std::function<bool(const std::uint8_t* bytes, std::size_t size)>;
+
+// The packet StreamDS writes, handed to sink in pieces: a table of plain
+// columns written in binary is never held whole, any other packet comes in
+// one piece. DBERR_CANCELLED when the sink stopped it (what it took then is
+// no whole packet).
+EngineResult StreamDSTo(IDSBase* table, const PacketSink& sink) noexcept;
 
 // Owning smart pointer for engine objects (intrusive count).
 template <class T>

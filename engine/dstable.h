@@ -93,6 +93,8 @@ public:
     EngineResult GetIndexDescs(DSIDXDesc* indexes) noexcept override;
     EngineResult GetDelta(IDSBase** delta) noexcept override;
     EngineResult StreamDS(DSPacket* packet) noexcept override;
+    // StreamDS's packet handed to a sink in pieces (see engine::StreamDSTo).
+    EngineResult StreamDSTo(const PacketSink& sink) noexcept;
     EngineResult AcceptChanges() noexcept override;
     EngineResult PutBlank(std::uint8_t* recBuf, std::uint32_t recNo, std::uint32_t fieldNo,
                           std::uint32_t blankState) noexcept override;
@@ -173,6 +175,11 @@ public:
     // Counts changes of the field layout (AddField, MakeEmbedded).
     std::uint32_t layoutStamp() const { return layoutStamp_; }
     std::size_t MemoryBytes() const;
+    // Whether a table of plain columns (no blobs or nested tables) reads and
+    // writes its rows through a plan made once per table (the default), or
+    // value by value as other tables do. Both give the same records and the
+    // same packets; tests compare them.
+    void SetPlannedRows(bool on) { plannedRows_ = on; }
 
     // --- editing and the change log (changelog.cpp) ---
     // Stores a composed record in a new slot (auto-increment value, calculated
@@ -294,6 +301,8 @@ private:
     // attributes; reading the constraint set (and noting such a list).
     bool ConstraintFree() const;
     EngineResult RefreshConstraints();
+    // StreamDS into out; with a sink, handed to it as well (streamds.cpp).
+    EngineResult WritePacket(DSPacket& out, const PacketSink* sink) noexcept;
     friend class TableLoader;
     friend class TableStreamer;
     EngineResult BuildFromMetadata(const DSEXTRACT& x, int level, bool nested);
@@ -397,6 +406,7 @@ private:
     DSBASE* master_ = nullptr; // not owning
     // properties
     bool logChanges_ = true, readOnly_ = false, constraintsDisabled_ = false, partial_ = false;
+    bool plannedRows_ = true;
     bool autoIncDisabled_ = false, dontInclMetadata_ = false, inclBlobsInDelta_ = false;
     bool compressArrays_ = false, disableDeletes_ = false, disableInserts_ = false, disableEdits_ = false;
     bool disableStringTrim_ = false, utf8Metadata_ = false, utf8ErrorMsg_ = false;

@@ -3,6 +3,10 @@
 #include <memory>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/bcd.h"
 #include "engine/dstable.h"
 #include "engine/fieldcompare.h"
@@ -338,6 +342,63 @@ public:
         }
     }
 
+    // Copies a text of at most len bytes up to its first zero byte (or all
+    // len bytes) to at; returns its length. Whole words are copied, so up to
+    // len bytes at `at` may be written (the caller writes over those past the
+    // text); v is only read within its len bytes.
+    static std::size_t CopyToTerminator(std::uint8_t* at, const std::uint8_t* v, std::size_t len)
+    {
+#if defined(__SSE2__)
+        if (len >= 16 && len <= 63) {
+            // the whole field in 16-byte pieces (the last one overlapping),
+            // its zero bytes gathered into one mask: no branch on the text
+            const __m128i zero = _mm_setzero_si128();
+            std::uint64_t zeros = std::uint64_t{1} << len;
+            std::size_t off = 0;
+            for (; off + 16 <= len; off += 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + off));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + off), x);
+                zeros |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero))))
+                         << off;
+            }
+            if (off < len) {
+                const std::size_t last = len - 16;
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + last));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + last), x);
+                zeros |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero))))
+                         << last;
+            }
+            return static_cast<std::size_t>(__builtin_ctzll(zeros));
+        }
+#endif
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        std::size_t n = 0;
+        for (; n + 8 <= len; n += 8) {
+            std::uint64_t x;
+            std::memcpy(&x, v + n, 8);
+            std::memcpy(at + n, &x, 8);
+            // the lowest flagged byte is the first zero (flags above it may be wrong)
+            if (const std::uint64_t z = (x - kOnes) & ~x & kHighs)
+                return n + static_cast<std::size_t>(__builtin_ctzll(z) >> 3);
+        }
+        if (n == len)
+            return n;
+        if (len >= 8) {
+            // the last word of the text, overlapping bytes already copied
+            // (none of them zero)
+            const std::size_t last = len - 8;
+            std::uint64_t x;
+            std::memcpy(&x, v + last, 8);
+            std::memcpy(at + last, &x, 8);
+            if (const std::uint64_t z = (x - kOnes) & ~x & kHighs)
+                return last + static_cast<std::size_t>(__builtin_ctzll(z) >> 3);
+            return len;
+        }
+        while (n < len && v[n])
+            at[n] = v[n], ++n;
+        return n;
+    }
+
     // How each column of a table without blobs or nested tables is written.
     struct FlatColumn {
         enum class Kind : std::uint8_t { Text, Counted, Skip, Bcd, Byte, Fixed4, Fixed } kind;
@@ -397,19 +458,8 @@ public:
             using K = FlatColumn::Kind;
             switch (c.kind) {
             case K::Text: {
-                // the length goes before the text: its place is kept, the text
-                // copied eight bytes at a time while none of them ends it
                 std::uint8_t* at = w + (c.twoByteLength ? 2 : 1);
-                std::size_t n = 0;
-                for (; n + 8 <= len; n += 8) {
-                    std::uint64_t x;
-                    std::memcpy(&x, v + n, 8);
-                    std::memcpy(at + n, &x, 8);
-                    if ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull)
-                        break;
-                }
-                while (n < len && v[n])
-                    at[n] = v[n], ++n;
+                std::size_t n = CopyToTerminator(at, v, len);
                 if (n == 0) {
                     // an empty text is written as one zero byte
                     n = 1;
@@ -477,11 +527,51 @@ private:
     std::unordered_map<const DSBASE*, std::unordered_map<std::uint32_t, std::uint32_t>> originals_;
 };
 
+// Writes the rows of a table of plain columns through its plan into the room
+// `more` gives: more(end, limit) takes the bytes before end as written and
+// sets end and limit around room for at least maxRow bytes (false: stop).
+// Returns the end of the last row, or nullptr with the reason in *result.
+template <class More>
+static std::uint8_t* WritePlannedRows(const TableData& d, const std::vector<std::uint32_t>& cols,
+                                      const std::vector<std::uint32_t>& slots, bool zeroStatus, std::size_t maxRow,
+                                      More&& more, EngineResult* result)
+{
+    const auto plan = TableStreamer::FlatPlan(d, cols);
+    std::uint8_t* end = nullptr;
+    std::uint8_t* limit = nullptr;
+    if (!more(end, limit)) {
+        *result = DBERR_CANCELLED;
+        return nullptr;
+    }
+    for (auto slot : slots) {
+        if (static_cast<std::size_t>(limit - end) < maxRow && !more(end, limit)) {
+            *result = DBERR_CANCELLED;
+            return nullptr;
+        }
+        if (!(end = TableStreamer::RowFlat(d, plan, slot, zeroStatus, end))) {
+            *result = DBERR_OUTOFRANGE; // more digits than a packet holds
+            return nullptr;
+        }
+    }
+    return end;
+}
+
 EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
 {
-    std::lock_guard lock(mu_);
     if (!packet)
         return DBERR_INVALIDPARAM;
+    return WritePacket(*packet, nullptr);
+}
+
+EngineResult DSBASE::StreamDSTo(const PacketSink& sink) noexcept
+{
+    DSPacket packet;
+    return WritePacket(packet, &sink);
+}
+
+EngineResult DSBASE::WritePacket(DSPacket& out, const PacketSink* sink) noexcept
+{
+    std::lock_guard lock(mu_);
     const auto cols = TableStreamer::Columns(*this);
     if (cols.empty())
         return DBERR_NA;
@@ -492,7 +582,6 @@ EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
         DSRef<IDSWriter> wref(w, true);
         if (EngineResult r = w->Init_Sequential(PACKETVERSION_1, static_cast<std::uint32_t>(cols.size())))
             return r;
-        DSPacket& out = *packet;
         std::vector<std::uint32_t> slots;
         bool zeroStatus = false;
         TableStreamer::SelectRows(*this, nullptr, true, slots, zeroStatus);
@@ -508,23 +597,53 @@ EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
         // flag bit 0 stays clear
         if (dontInclMetadata_)
             Wr32(out.data() + 18, Rd32(out.data() + 18) & ~kPacketHasMetadata);
-        bool flat = true;
+        Wr32(out.data() + 14, static_cast<std::uint32_t>(slots.size()));
+        bool flat = plannedRows_;
         for (auto c : cols)
             flat = flat && d_.fields[c].iFldType != fldBLOB && d_.fields[c].iFldType != fldTABLE;
+        const std::size_t maxRow = flat ? TableStreamer::MaxRow(d_, cols) : 0;
+        constexpr std::size_t kStep = std::size_t{256} << 10;
+        if (flat && sink && xmlStreamMode_ == xmlOFF) {
+            // The header and then the rows, a buffer at a time: the whole
+            // packet is never held.
+            if (!(*sink)(out.data(), out.size()))
+                return DBERR_CANCELLED;
+            std::vector<std::uint8_t> buffer(kStep + maxRow);
+            std::uint8_t* const begin = buffer.data();
+            auto more = [&](std::uint8_t*& end, std::uint8_t*& limit) {
+                if (end && end > begin && !(*sink)(begin, static_cast<std::size_t>(end - begin)))
+                    return false;
+                end = begin;
+                limit = begin + buffer.size();
+                return true;
+            };
+            EngineResult r = DBERR_NONE;
+            std::uint8_t* end = WritePlannedRows(d_, cols, slots, zeroStatus, maxRow, more, &r);
+            if (!end)
+                return r;
+            return more(end, end) ? DBERR_NONE : DBERR_CANCELLED;
+        }
         if (flat) {
-            // fixed upper bound per row: write through a pointer, then trim
-            // (an uninitialised buffer: only the bytes written are touched)
-            const std::size_t room = slots.size() * TableStreamer::MaxRow(d_, cols) + 8;
-            std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[room]);
-            AdviseHugePages(buf.get(), room);
-            std::uint8_t* end = buf.get();
-            const auto plan = TableStreamer::FlatPlan(d_, cols);
-            for (auto slot : slots)
-                if (!(end = TableStreamer::RowFlat(d_, plan, slot, zeroStatus, end)))
-                    return DBERR_OUTOFRANGE;
-            out.reserve(out.size() + static_cast<std::size_t>(end - buf.get()));
+            // Rows are written straight into the packet through a pointer.
+            // The room for all of them at their longest is reserved once (only
+            // the pages written are ever touched); the packet's size follows
+            // the rows in steps that stay in the cache, and is trimmed to the
+            // last row at the end.
+            const std::size_t head = out.size();
+            out.reserve(head + slots.size() * maxRow);
             AdviseHugePages(out.data(), out.capacity());
-            out.insert(out.end(), buf.get(), end);
+            auto more = [&](std::uint8_t*& end, std::uint8_t*& limit) {
+                const std::size_t at = end ? static_cast<std::size_t>(end - out.data()) : head;
+                out.resize(std::max(at + maxRow, std::min(out.capacity(), at + kStep)));
+                end = out.data() + at;
+                limit = out.data() + out.size();
+                return true;
+            };
+            EngineResult r = DBERR_NONE;
+            std::uint8_t* end = WritePlannedRows(d_, cols, slots, zeroStatus, maxRow, more, &r);
+            if (!end)
+                return r;
+            out.resize(static_cast<std::size_t>(end - out.data()));
         } else {
             out.reserve(out.size() + slots.size() * (static_cast<std::size_t>(d_.recSize) + 4));
             for (auto slot : slots)
@@ -532,17 +651,34 @@ EngineResult DSBASE::StreamDS(DSPacket* packet) noexcept
             if (s.error() != DBERR_NONE)
                 return s.error();
         }
-        Wr32(out.data() + 14, static_cast<std::uint32_t>(slots.size()));
         if (xmlStreamMode_ != xmlOFF) { // the same packet in its XML form
             DSPacket bin;
             bin.swap(out);
             if (EngineResult r = PacketToXml(bin.data(), bin.size(), xmlStreamMode_, codePage_, &out, utf8Metadata_))
                 return r;
         }
+        if (sink && !(*sink)(out.data(), out.size()))
+            return DBERR_CANCELLED;
     } catch (...) {
         return DBERR_NOMEMORY;
     }
     return DBERR_NONE;
+}
+
+EngineResult StreamDSTo(IDSBase* table, const PacketSink& sink) noexcept
+{
+    if (!table)
+        return DBERR_INVALIDPARAM;
+    if (auto* own = dynamic_cast<DSBASE*>(table))
+        return own->StreamDSTo(sink);
+    try {
+        DSPacket packet;
+        if (EngineResult r = table->StreamDS(&packet))
+            return r;
+        return sink(packet.data(), packet.size()) ? DBERR_NONE : DBERR_CANCELLED;
+    } catch (...) {
+        return DBERR_NOMEMORY;
+    }
 }
 
 } // namespace engine

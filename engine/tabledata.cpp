@@ -21,6 +21,19 @@ void RowStore::reserve(std::size_t n)
     AdviseHugePages(p_, cap_);
 }
 
+bool RowStore::ReserveCleared(std::size_t n)
+{
+    if (p_ || n == 0)
+        return false;
+    auto* p = static_cast<std::uint8_t*>(std::calloc(n, 1));
+    if (!p)
+        throw std::bad_alloc();
+    p_ = p;
+    cap_ = n;
+    AdviseHugePages(p_, cap_);
+    return true;
+}
+
 void RowStore::append(const std::uint8_t* src, std::size_t n)
 {
     if (n == 0)

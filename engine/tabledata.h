@@ -49,6 +49,10 @@ public:
     bool empty() const { return size_ == 0; }
     // Room for n bytes (exactly, when more than there is).
     void reserve(std::size_t n);
+    // A store without room yet takes room for n bytes, all of them zero (a
+    // large one as pages the system hands out cleared): true; false, and
+    // nothing changed, when the store has room already.
+    bool ReserveCleared(std::size_t n);
     void resize(std::size_t n)
     {
         reserve(n);

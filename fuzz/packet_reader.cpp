@@ -1,11 +1,14 @@
 // Fuzz target: any bytes given to AppendData either fail with a result code
 // or give a table that writes a packet which reads back to the same packet.
+// Rows read and written value by value give the same result code and packet
+// as through the table's plan.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "engine/dsintf.h"
+#include "engine/dstable.h"
 
 using namespace engine;
 
@@ -23,7 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DSRef<IDSBase> t;
     if (CreateDSBase(t.put()) != DBERR_NONE)
         std::abort();
-    if (t->AppendData(size ? data : &kEmpty, size, 1) != DBERR_NONE)
+    DSRef<IDSBase> generic;
+    if (CreateDSBase(generic.put()) != DBERR_NONE)
+        std::abort();
+    static_cast<DSBASE*>(generic.get())->SetPlannedRows(false);
+    const EngineResult loaded = t->AppendData(size ? data : &kEmpty, size, 1);
+    if (generic->AppendData(size ? data : &kEmpty, size, 1) != loaded)
+        Fail("planned and value-by-value reading differ", loaded);
+    if (loaded != DBERR_NONE)
         return 0;
 
     // walk every record and field through a cursor
@@ -61,5 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("second write", r);
     if (p1 != p2)
         Fail("packets differ", 0);
+    DSPacket p3;
+    if (EngineResult r = generic->StreamDS(&p3))
+        Fail("value-by-value write", r);
+    if (p3 != p1)
+        Fail("planned and value-by-value packets differ", 0);
     return 0;
 }
