@@ -181,7 +181,8 @@ std::vector<uint8_t> TCustomClientDataSet::SaveDataPacket(TDataPacketFormat form
     return StreamTable(FDSBase.get(), format);
 }
 
-std::vector<uint8_t> TCustomClientDataSet::StreamTable(engine::IDSBase* table, TDataPacketFormat format) const
+engine::EngineResult TCustomClientDataSet::WriteTable(engine::IDSBase* table, TDataPacketFormat format,
+                                                      const std::function<engine::EngineResult()>& write) const
 {
     std::uintptr_t mode = engine::xmlOFF;
     if (format == TDataPacketFormat::dfXML)
@@ -189,12 +190,17 @@ std::vector<uint8_t> TCustomClientDataSet::StreamTable(engine::IDSBase* table, T
     else if (format == TDataPacketFormat::dfXMLUTF8)
         mode = engine::xmlUTF8;
     CheckTable(table, table->SetProp(engine::dspropXML_STREAMMODE, mode));
-    engine::DSPacket packet;
-    const engine::EngineResult r = table->StreamDS(&packet);
+    const engine::EngineResult r = write();
     // The stream mode is a one-shot choice: binary again for the next save.
     if (mode != engine::xmlOFF)
         table->SetProp(engine::dspropXML_STREAMMODE, engine::xmlOFF);
-    CheckTable(table, r);
+    return r;
+}
+
+std::vector<uint8_t> TCustomClientDataSet::StreamTable(engine::IDSBase* table, TDataPacketFormat format) const
+{
+    engine::DSPacket packet;
+    CheckTable(table, WriteTable(table, format, [&] { return table->StreamDS(&packet); }));
     return packet;
 }
 
@@ -202,26 +208,19 @@ void TCustomClientDataSet::StreamTableToFile(const std::string& path, TDataPacke
 {
     engine::IDSBase* table = FDSBase.get();
     core::TAtomicFileStream file(path);
-    std::uintptr_t mode = engine::xmlOFF;
-    if (format == TDataPacketFormat::dfXML)
-        mode = engine::xmlON;
-    else if (format == TDataPacketFormat::dfXMLUTF8)
-        mode = engine::xmlUTF8;
-    CheckTable(table, table->SetProp(engine::dspropXML_STREAMMODE, mode));
     // a piece that cannot be written stops the table's writing; its error is the one raised
     std::exception_ptr failed;
-    const engine::EngineResult r = engine::StreamDSTo(table, [&](const std::uint8_t* bytes, std::size_t size) {
-        try {
-            file.WriteBuffer(bytes, size);
-            return true;
-        } catch (...) {
-            failed = std::current_exception();
-            return false;
-        }
+    const engine::EngineResult r = WriteTable(table, format, [&] {
+        return engine::StreamDSTo(table, [&](const std::uint8_t* bytes, std::size_t size) {
+            try {
+                file.WriteBuffer(bytes, size);
+                return true;
+            } catch (...) {
+                failed = std::current_exception();
+                return false;
+            }
+        });
     });
-    // The stream mode is a one-shot choice: binary again for the next save.
-    if (mode != engine::xmlOFF)
-        table->SetProp(engine::dspropXML_STREAMMODE, engine::xmlOFF);
     if (failed)
         std::rethrow_exception(failed);
     CheckTable(table, r);

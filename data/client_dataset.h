@@ -351,6 +351,10 @@ private:
     bool LocateRecord(const std::u16string& keyFields, const core::Variant& keyValues, TLocateOptions options);
     TRecInfo& RecInfo(TRecordBuffer buffer) const { return *reinterpret_cast<TRecInfo*>(buffer + FRecInfoOfs); }
     std::vector<uint8_t> SaveDataPacket(TDataPacketFormat format);
+    // Runs `write` with the table's stream mode set for the format (binary
+    // again after it).
+    engine::EngineResult WriteTable(engine::IDSBase* table, TDataPacketFormat format,
+                                    const std::function<engine::EngineResult()>& write) const;
     std::vector<uint8_t> StreamTable(engine::IDSBase* table, TDataPacketFormat format) const;
     // The open table's packet written to a file through a temporary one, as
     // it is made (never held whole when it is binary).
