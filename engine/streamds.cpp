@@ -1,5 +1,6 @@
 // DSBASE::StreamDS: writing a table as a binary packet.
 #include <cstring>
+#include <new>
 #include <memory>
 #include <unordered_map>
 
@@ -644,6 +645,15 @@ EngineResult DSBASE::WritePacket(DSPacket& out, const PacketSink* sink) noexcept
             if (!end)
                 return r;
             out.resize(static_cast<std::size_t>(end - out.data()));
+            // Rows well below their longest leave much of that room unused:
+            // the packet a caller keeps gives it back.
+            if (out.capacity() - out.size() > out.size() / 2 + kStep) {
+                try {
+                    out.shrink_to_fit();
+                } catch (const std::bad_alloc&) {
+                    // kept as it is: the packet is whole either way
+                }
+            }
         } else {
             out.reserve(out.size() + slots.size() * (static_cast<std::size_t>(d_.recSize) + 4));
             for (auto slot : slots)

@@ -275,3 +275,19 @@ TEST(PacketPlan, PiecesMakeTheWholePacket)
         }
     }
 }
+
+TEST(PacketPlan, APacketOfShortTextsInWideFieldsKeepsLittleSpareRoom)
+{
+    // room for every row at its longest (a kilobyte each) is taken while the
+    // rows are written; the packet handed out keeps about what it holds
+    PacketBuilder b;
+    b.cols = {{"k", 0x00010004u}, {"s", 0x00490001u, 0, {Width(1000)}}};
+    for (std::int64_t k = 0; k < 2000; ++k)
+        b.rows.push_back(Row{0, {Int(k, 4), Var("x")}});
+    Bytes p;
+    ASSERT_EQ(b.Build(p), DBERR_NONE);
+    DSRef<IDSBase> t = LoadAs(p, true);
+    DSPacket out;
+    ASSERT_EQ(t->StreamDS(&out), DBERR_NONE);
+    EXPECT_LT(out.capacity(), 2 * out.size() + (std::size_t{256} << 10));
+}
