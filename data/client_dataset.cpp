@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "components/filer.h"
 #include "core/atomic_file.h"
@@ -207,13 +208,17 @@ std::vector<uint8_t> TCustomClientDataSet::StreamTable(engine::IDSBase* table, T
 void TCustomClientDataSet::StreamTableToFile(const std::string& path, TDataPacketFormat format)
 {
     engine::IDSBase* table = FDSBase.get();
-    core::TAtomicFileStream file(path);
+    // The temporary file is made with the first piece: a table that refuses
+    // to be written from the start gives its own error, the target untouched.
+    std::optional<core::TAtomicFileStream> file;
     // a piece that cannot be written stops the table's writing; its error is the one raised
     std::exception_ptr failed;
     const engine::EngineResult r = WriteTable(table, format, [&] {
         return engine::StreamDSTo(table, [&](const std::uint8_t* bytes, std::size_t size) {
             try {
-                file.WriteBuffer(bytes, size);
+                if (!file)
+                    file.emplace(path);
+                file->WriteBuffer(bytes, size);
                 return true;
             } catch (...) {
                 failed = std::current_exception();
@@ -224,7 +229,9 @@ void TCustomClientDataSet::StreamTableToFile(const std::string& path, TDataPacke
     if (failed)
         std::rethrow_exception(failed);
     CheckTable(table, r);
-    file.Commit();
+    if (!file)
+        file.emplace(path);
+    file->Commit();
 }
 
 void TCustomClientDataSet::CheckTable(engine::IDSBase* table, engine::EngineResult status) const
@@ -389,6 +396,8 @@ void TCustomClientDataSet::SaveToFile(const std::u16string& fileName, TDataPacke
     // Through a temporary file beside the target: a failed save keeps the previous file.
     if (IsCursorOpen())
         StreamTableToFile(FilePath(name), format);
+    else if (format != TDataPacketFormat::dfBinary)
+        core::SaveFileAtomically(FilePath(name), ConvertHeldPacket(format)); // the held packet is binary
     else
         core::SaveFileAtomically(FilePath(name), *FSavedPacket);
 }

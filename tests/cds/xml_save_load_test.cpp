@@ -106,6 +106,26 @@ TEST(ClientDataSetXml, AClosedDataSetWritesItsHeldPacketInTheFormatAskedFor)
     core::TMemoryStream binary;
     ds.SaveToStream(binary);
     EXPECT_NE(Text(binary.Bytes()).rfind("<?xml", 0), 0u);
+    // a file as well: the format asked for, or the one its ".xml" name selects
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("cds_held_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    struct FileCase {
+        const char* name;
+        TDataPacketFormat format;
+        bool xml;
+    };
+    for (const FileCase& c :
+         {FileCase{"a.xml", TDataPacketFormat::dfBinary, true}, FileCase{"b.cds", TDataPacketFormat::dfXMLUTF8, true},
+          FileCase{"c.cds", TDataPacketFormat::dfBinary, false}}) {
+        const std::string path = (dir / c.name).string();
+        ds.SaveToFile(core::FromUtf8(path), c.format);
+        EXPECT_EQ(Text(core::LoadFile(path)).rfind("<?xml", 0) == 0, c.xml) << c.name;
+        ProgramDataSet q;
+        q.DataSet->LoadFromFile(core::FromUtf8(path));
+        EXPECT_EQ(Rows(*q.DataSet), u"1=Ana;") << c.name;
+    }
+    std::filesystem::remove_all(dir);
     ds.Open();
     EXPECT_EQ(Rows(ds), u"1=Ana;"); // the held packet is still the binary one
 }
