@@ -32,8 +32,11 @@ inline std::vector<std::string> Names(data::TClientDataSet& ds)
 inline std::u16string NameList(data::TClientDataSet& ds)
 {
     std::u16string out;
-    for (const std::string& n : Names(ds))
-        out += (out.empty() ? u"" : u",") + core::FromUtf8(n);
+    for (const std::string& n : Names(ds)) {
+        if (!out.empty())
+            out += u',';
+        out += core::FromUtf8(n);
+    }
     return out;
 }
 

@@ -199,7 +199,7 @@ TEST(Editing, AppendsAcrossManyBlocksKeepOrdersPositionsAndBookmarks)
     std::vector<std::pair<std::vector<std::uint8_t>, std::int32_t>> marks;
     auto append = [&](std::int32_t k) {
         ASSERT_EQ(c->MoveToEOF(), DBERR_NONE);
-        ASSERT_EQ(Insert(c.get(), k, "r" + std::to_string(k)), DBERR_NONE);
+        ASSERT_EQ(Insert(c.get(), k, std::string("r") + std::to_string(k)), DBERR_NONE);
         model.push_back(k);
         std::uint32_t seq = 0;
         ASSERT_EQ(c->GetSequenceNumber(&seq), DBERR_NONE);
