@@ -226,9 +226,6 @@ namespace {
 inline std::size_t CopyText(std::uint8_t* dst, const std::uint8_t* src, std::size_t len, std::size_t room,
                             std::size_t avail)
 {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    // the lowest flagged byte is the first zero (flags above it may be wrong)
-    auto firstZero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
     auto low = [](std::size_t bytes) { return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1; };
     const std::size_t max = std::min(len, room - 1);
     if (max < 8) {
@@ -242,7 +239,7 @@ inline std::size_t CopyText(std::uint8_t* dst, const std::uint8_t* src, std::siz
         std::uint64_t w;
         std::memcpy(&w, src, 8);
         w &= low(max);
-        const std::size_t n = static_cast<std::size_t>(__builtin_ctzll(firstZero(w)) >> 3);
+        const std::size_t n = static_cast<std::size_t>(__builtin_ctzll(ZeroByteFlags(w)) >> 3);
         w &= low(n);
         std::memcpy(dst, &w, 8);
         return n;
@@ -251,7 +248,7 @@ inline std::size_t CopyText(std::uint8_t* dst, const std::uint8_t* src, std::siz
     for (; n + 8 <= max; n += 8) {
         std::uint64_t w;
         std::memcpy(&w, src + n, 8);
-        if (const std::uint64_t z = firstZero(w)) {
+        if (const std::uint64_t z = ZeroByteFlags(w)) {
             const std::size_t k = static_cast<std::size_t>(__builtin_ctzll(z) >> 3);
             w &= low(k);
             std::memcpy(dst + n, &w, 8);
@@ -266,7 +263,7 @@ inline std::size_t CopyText(std::uint8_t* dst, const std::uint8_t* src, std::siz
     std::uint64_t w;
     std::memcpy(&w, src + last, 8);
     std::size_t k = 8;
-    if (const std::uint64_t z = firstZero(w))
+    if (const std::uint64_t z = ZeroByteFlags(w))
         k = static_cast<std::size_t>(__builtin_ctzll(z) >> 3);
     w &= low(k);
     std::memcpy(dst + last, &w, 8);

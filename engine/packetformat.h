@@ -82,6 +82,11 @@ inline void Wr32(std::uint8_t* p, std::uint32_t v)
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+// Texts in packets and records end at a zero byte: the zero bytes of an
+// 8-byte word (little-endian) flagged in their high bits. The lowest flag
+// is the first zero byte; flags above it may be wrong. 0: no zero byte.
+inline std::uint64_t ZeroByteFlags(std::uint64_t x) { return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull; }
+
 // Sub-type names of the "SUBTYPE" attribute.
 const char* SubTypeName(std::int32_t subType);
 std::int32_t SubTypeFromName(const char* name, std::size_t len); // 255 when unknown

@@ -372,14 +372,12 @@ public:
             return static_cast<std::size_t>(__builtin_ctzll(zeros));
         }
 #endif
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
         std::size_t n = 0;
         for (; n + 8 <= len; n += 8) {
             std::uint64_t x;
             std::memcpy(&x, v + n, 8);
             std::memcpy(at + n, &x, 8);
-            // the lowest flagged byte is the first zero (flags above it may be wrong)
-            if (const std::uint64_t z = (x - kOnes) & ~x & kHighs)
+            if (const std::uint64_t z = ZeroByteFlags(x))
                 return n + static_cast<std::size_t>(__builtin_ctzll(z) >> 3);
         }
         if (n == len)
@@ -391,7 +389,7 @@ public:
             std::uint64_t x;
             std::memcpy(&x, v + last, 8);
             std::memcpy(at + last, &x, 8);
-            if (const std::uint64_t z = (x - kOnes) & ~x & kHighs)
+            if (const std::uint64_t z = ZeroByteFlags(x))
                 return last + static_cast<std::size_t>(__builtin_ctzll(z) >> 3);
             return len;
         }
