@@ -112,4 +112,9 @@ std::int32_t DayNo(int y, int m, int d);
 // Compiles `tree` (through a blob, so the reader takes part) against `t`.
 EngineResult CompileTree(const ExprNode& tree, Table& t, std::unique_ptr<ExprProgram>& out);
 
+// Checks that a blob holding an OR/AND chain of three terms, written as
+// (t1 op t2) op t3, lists its nodes before their operands, left before right:
+// the chain, the inner pair, t1, t2, t3.
+void ExpectChainInPreOrder(const std::vector<std::uint8_t>& blob);
+
 } // namespace exprtest

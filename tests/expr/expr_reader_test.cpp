@@ -186,16 +186,7 @@ TEST(ExprReader, ChainsAreEncodedInPreOrder)
     chain.operands.push_back(MakeUnary(coISBLANK, Nome()));
     std::vector<std::uint8_t> blob;
     ASSERT_EQ(EncodeTree(chain, blob), DBERR_NONE);
-    auto operand = [&](std::size_t node, int k) {
-        const std::size_t at = CANEXPRSIZE + node + CANHDRSIZE + 2 * static_cast<std::size_t>(k);
-        return static_cast<std::size_t>(blob[at] | blob[at + 1] << 8);
-    };
-    const std::size_t inner = operand(0, 0), third = operand(0, 1);
-    const std::size_t first = operand(inner, 0), second = operand(inner, 1);
-    EXPECT_LT(0u, inner);
-    EXPECT_LT(inner, first);
-    EXPECT_LT(first, second);
-    EXPECT_LT(second, third);
+    ExpectChainInPreOrder(blob);
 }
 
 TEST(ExprReader, LongLogicChainsAreOneLevel)

@@ -381,17 +381,7 @@ TEST(FilterParser, ChainsAreWrittenInPreOrder)
     static const Fields fields;
     data::TExprParser p(fields, true, nullptr, u"", kExt, {}, u"");
     p.SetExprParams(u"codigo = 1 or codigo = 2 or codigo = 3", {}, kExt, u"");
-    const std::vector<std::uint8_t>& blob = p.FilterData();
-    auto operand = [&](std::size_t node, int k) {
-        const std::size_t at = 10 + node + 8 + 2 * static_cast<std::size_t>(k);
-        return static_cast<std::size_t>(blob[at] | blob[at + 1] << 8);
-    };
-    const std::size_t inner = operand(0, 0), lastTerm = operand(0, 1);
-    const std::size_t firstTerm = operand(inner, 0), secondTerm = operand(inner, 1);
-    EXPECT_LT(0u, inner);
-    EXPECT_LT(inner, firstTerm);
-    EXPECT_LT(firstTerm, secondTerm);
-    EXPECT_LT(secondTerm, lastTerm);
+    exprtest::ExpectChainInPreOrder(p.FilterData());
 }
 
 TEST(FilterParser, OversizedExpressionIsRefused)
